@@ -1,0 +1,76 @@
+#include "cmdline.h"
+
+#include <gtest/gtest.h>
+
+#include "test_util.h"
+
+namespace {
+
+TEST(ParseInt16, ReadsLikeTheGameTools) {
+  const struct {
+    const char* text;
+    int value;
+  } cases[] = {
+      {"0", 0},
+      {"1000", 1000},
+      {"12abc", 12},
+      {"  -12", -12},
+      {"\t\n\v\f\r 5", 5},
+      {"+7", 7},
+      {"-", 0},
+      {"+", 0},
+      {"", 0},
+      {"abc", 0},
+      {"- 5", 0},
+      {"+-5", 0},
+      {"32767", 32767},
+      {"32768", -32768},
+      {"40000", -25536},
+      {"65536", 0},
+      {"70000", 4464},
+      {"-40000", 25536},
+      {"-32768", -32768},
+      {"-32769", 32767},
+      {"4294967296", 0},
+      {"4294967297", 1},
+      {"99999999999", -6145},
+      {"007", 7},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_int16(c.text), c.value) << '"' << c.text << '"';
+}
+
+TEST(ComposePath, AppendsOneSeparatorWhateverTheArgumentEndsWith) {
+  EXPECT_EQ(compose_path("game", "ship.hst"), "game/ship.hst");
+  EXPECT_EQ(compose_path("game/", "ship.hst"), "game//ship.hst");
+  EXPECT_EQ(compose_path(".", "rimwrap.log"), "./rimwrap.log");
+  const std::string deep(300, 'd');
+  EXPECT_EQ(compose_path(deep, "shipxy.hst"), deep + "/shipxy.hst");
+}
+
+TEST(FindDataFile, PrefersTheLowerCaseName) {
+  temp_dir d;
+  write_file(d / "ship.hst", {1});
+  write_file(d / "SHIP.HST", {2});
+  EXPECT_EQ(find_data_file(d.path, "ship.hst"), d / "ship.hst");
+}
+
+TEST(FindDataFile, UsesTheOneEntryThatDiffersOnlyInCase) {
+  temp_dir d;
+  write_file(d / "SHIP.HST", {2});
+  write_file(d / "ShipXY.Hst", {3});
+  EXPECT_EQ(find_data_file(d.path, "ship.hst"), d / "SHIP.HST");
+  EXPECT_EQ(find_data_file(d.path, "shipxy.hst"), d / "ShipXY.Hst");
+}
+
+TEST(FindDataFile, FallsBackToTheLowerCaseName) {
+  temp_dir d;
+  EXPECT_EQ(find_data_file(d.path, "ship.hst"), d / "ship.hst") << "no entry";
+  write_file(d / "SHIP.HST", {1});
+  write_file(d / "Ship.hst", {2});
+  EXPECT_EQ(find_data_file(d.path, "ship.hst"), d / "ship.hst") << "two entries";
+  EXPECT_EQ(find_data_file(d / "missing", "ship.hst"), d / "missing/ship.hst");
+  write_file(d / "ship.hst.bak", {3});
+  EXPECT_EQ(find_data_file(d.path, "ship.hs"), d / "ship.hs") << "a prefix is no match";
+}
+
+}  // namespace

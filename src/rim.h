@@ -1,0 +1,17 @@
+// The rim test and the wrap-around.
+#ifndef RIMWRAP_RIM_H
+#define RIMWRAP_RIM_H
+
+#include <cstdint>
+
+#include "records.h"
+
+// Answers 1 when the position (x, y) lies beyond the rim `start`, that is when
+// its distance from the centre, truncated to a whole number, exceeds the
+// radius `r1`; `fin` then holds the wrapped position: the ship carried through
+// the centre and put on the rim on the far side. Answers 0 otherwise and
+// leaves `fin` exactly as it was. A negative radius describes no circle, so
+// nothing lies beyond it.
+std::int16_t c_out_of_range(const coord* start, std::int16_t x, std::int16_t y, newcoord* fin);
+
+#endif  // RIMWRAP_RIM_H

@@ -1,0 +1,219 @@
+// rimwrap: carries every ship that has left the rim through the centre to the
+// far side of the rim, rewriting both of its records in place.
+//
+//   rimwrap DIR X Y RADIUS       wrap the ships of DIR about (X, Y)
+//   rimwrap DIR A B C D          read every slot and change nothing
+//
+// The outcome goes to DIR/rimwrap.log and the exit code; nothing is written
+// to standard output.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "cmdline.h"
+#include "records.h"
+#include "rim.h"
+
+namespace {
+
+constexpr char log_file_name[] = "rimwrap.log";
+
+constexpr char msg_log_failed[] = "Cannot update rimwrap.log! Prog. Aborted!\n";
+constexpr char msg_usage[] = "Error using Rimwrap. Please read doc!\n";
+constexpr char msg_no_ship[] = "Cannot found ship.hst file!\n";
+constexpr char msg_no_shipxy[] = "Cannot found shipxy.hst file!\n";
+constexpr char msg_aborted[] = "Prog. Aborted!\n";
+constexpr char msg_read_shipxy[] = "Cannot read shipxy.hst file!\n ";
+constexpr char msg_read_ship[] = "Cannot read ship.hst file!\n ";
+constexpr char msg_write_shipxy[] = "Cannot write shipxy.hst file!\n ";
+constexpr char msg_write_ship[] = "Cannot write ship.hst file!\n ";
+constexpr char msg_done[] = "All's gone OK! Thanks using Rimwrap(v1.0) by Korvenlab!\n";
+
+enum exit_code { exit_ok = 0, exit_setup = 1, exit_read = 2, exit_write = 3 };
+
+constexpr std::size_t ship_file_used = ship_header_size + slot_count * ship_size;  // 53,502
+constexpr std::size_t shipxy_file_used = slot_count * shipxy_size;                 // 4,000
+
+// A sequential reader over a file descriptor that fetches large blocks but
+// never asks for a byte past `limit`, so nothing after slot 500 is read.
+// `offset` is the logical position: the bytes handed out so far.
+struct reader {
+  int fd = -1;
+  std::size_t limit = 0;
+  std::size_t offset = 0;
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  std::uint8_t buffer[1 << 16];
+};
+
+// Refills the buffer with what remains of the file up to the limit. False at
+// the end of the file or on a read error.
+bool refill(reader& r) {
+  const std::size_t left = r.limit - r.offset;
+  const std::size_t want = left < sizeof r.buffer ? left : sizeof r.buffer;
+  if (want == 0) return false;
+  ssize_t got;
+  do {
+    got = read(r.fd, r.buffer, want);
+  } while (got < 0 && errno == EINTR);
+  if (got <= 0) return false;
+  r.begin = 0;
+  r.end = static_cast<std::size_t>(got);
+  return true;
+}
+
+// Reads exactly n bytes; a partial item counts as no item at all.
+bool read_item(reader& r, std::uint8_t* out, std::size_t n) {
+  std::size_t done = 0;
+  while (done < n) {
+    if (r.begin == r.end && !refill(r)) return false;
+    std::size_t take = r.end - r.begin;
+    if (take > n - done) take = n - done;
+    std::memcpy(out + done, r.buffer + r.begin, take);
+    r.begin += take;
+    r.offset += take;
+    done += take;
+  }
+  return true;
+}
+
+// Writes a whole record at its own offset and reports whether the system
+// took every byte: a full disk or an I/O error shows here, not at close.
+bool write_item(int fd, std::size_t offset, const std::uint8_t* bytes, std::size_t n) {
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t put = pwrite(fd, bytes + done, n - done, static_cast<off_t>(offset + done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    done += static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+void closeall(std::FILE* log, int stream, int streamxy) {
+  std::fclose(log);
+  close(stream);
+  close(streamxy);
+}
+
+// Walks the 500 slots of both files in step, the position record first. In
+// wrap mode an occupied ship beyond the rim gets the wrapped position in both
+// records and its warp and waypoint cleared; each record is written back over
+// its own bytes, the position record first. Returns the exit code and writes
+// the failure message, if any, to the log.
+int record_pass(std::FILE* log, reader& ships, reader& positions, const coord& start, bool wrap) {
+  std::uint8_t nsh[ship_header_size];
+  read_item(ships, nsh, sizeof nsh);  // the count is stepped over, never used
+
+  for (int i = 1; i <= slot_count; ++i) {
+    shipxy_bytes xy_bytes;
+    if (!read_item(positions, xy_bytes.data(), xy_bytes.size())) {
+      std::fputs(msg_read_shipxy, log);
+      return exit_read;
+    }
+    ship_bytes ship_image;
+    if (!read_item(ships, ship_image.data(), ship_image.size())) {
+      std::fputs(msg_read_ship, log);
+      return exit_read;
+    }
+    if (!wrap) continue;
+
+    ship allship = decode_ship(ship_image);
+    newcoord fin;
+    if (allship.race == 0 || c_out_of_range(&start, allship.x, allship.y, &fin) != 1) continue;
+
+    shipxy is_ship = decode_shipxy(xy_bytes);
+    is_ship.x = fin.x;
+    is_ship.y = fin.y;
+    allship.x = fin.x;
+    allship.y = fin.y;
+    allship.warp = 0;
+    allship.dxWaypoint = 0;
+    allship.dyWaypoint = 0;
+
+    xy_bytes = encode_shipxy(is_ship);
+    if (!write_item(positions.fd, positions.offset - shipxy_size, xy_bytes.data(), xy_bytes.size())) {
+      std::fputs(msg_write_shipxy, log);
+      return exit_write;
+    }
+    ship_image = encode_ship(allship);
+    if (!write_item(ships.fd, ships.offset - ship_size, ship_image.data(), ship_image.size())) {
+      std::fputs(msg_write_ship, log);
+      return exit_write;
+    }
+  }
+  return exit_ok;
+}
+
+int open_for_update(const std::string& path) { return open(path.c_str(), O_RDWR | O_CLOEXEC); }
+
+// Kept in static storage: two record buffers are the pass's whole memory,
+// whatever the size of either file.
+reader ships;
+reader positions;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A write past a file-size limit then fails and is reported like any other
+  // failed write, instead of killing the run without a word in the log.
+  signal(SIGXFSZ, SIG_IGN);
+
+  // Without a directory there is nowhere to put a log.
+  if (argc < 2) {
+    std::fputs(msg_usage, stderr);
+    return exit_setup;
+  }
+  const std::string dir = argv[1];
+
+  const std::string logfile = find_data_file(dir, log_file_name);
+  std::FILE* log = std::fopen(logfile.c_str(), "w");
+  if (log == nullptr) {
+    std::fputs(msg_log_failed, stderr);
+    return exit_setup;
+  }
+
+  coord start;
+  if (argc == 5) {
+    start.x = parse_int16(argv[2]);
+    start.y = parse_int16(argv[3]);
+    start.r1 = parse_int16(argv[4]);
+  } else if (argc != 6) {
+    std::fputs(msg_usage, log);
+    std::fputs(msg_usage, stderr);
+    std::fclose(log);
+    return exit_setup;
+  }
+
+  const int stream = open_for_update(find_data_file(dir, ship_file_name));
+  if (stream < 0) {
+    std::fputs(msg_no_ship, log);
+    std::fputs(msg_aborted, log);
+    std::fclose(log);
+    return exit_setup;
+  }
+  const int streamxy = open_for_update(find_data_file(dir, shipxy_file_name));
+  if (streamxy < 0) {
+    std::fputs(msg_no_shipxy, log);
+    std::fputs(msg_aborted, log);
+    std::fclose(log);
+    close(stream);
+    return exit_setup;
+  }
+
+  ships.fd = stream;
+  ships.limit = ship_file_used;
+  positions.fd = streamxy;
+  positions.limit = shipxy_file_used;
+  const int code = record_pass(log, ships, positions, start, argc == 5);
+  if (code == exit_ok) std::fputs(msg_done, log);
+  closeall(log, stream, streamxy);
+  return code;
+}

@@ -1,0 +1,395 @@
+// End-to-end tests: each runs the real rimwrap binary on a data directory of
+// its own and compares the exit code, both output streams, the log and every
+// byte of both ship files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "records.h"
+#include "rim.h"
+#include "test_util.h"
+
+namespace {
+
+const std::string msg_log_failed = "Cannot update rimwrap.log! Prog. Aborted!\n";
+const std::string msg_usage = "Error using Rimwrap. Please read doc!\n";
+const std::string msg_no_ship = "Cannot found ship.hst file!\nProg. Aborted!\n";
+const std::string msg_no_shipxy = "Cannot found shipxy.hst file!\nProg. Aborted!\n";
+const std::string msg_read_shipxy = "Cannot read shipxy.hst file!\n ";
+const std::string msg_read_ship = "Cannot read ship.hst file!\n ";
+const std::string msg_write_shipxy = "Cannot write shipxy.hst file!\n ";
+const std::string msg_write_ship = "Cannot write ship.hst file!\n ";
+const std::string msg_done = "All's gone OK! Thanks using Rimwrap(v1.0) by Korvenlab!\n";
+
+const std::vector<std::string> rim_args = {"2000", "2000", "1000"};
+
+std::vector<std::string> args_for(const temp_dir& d, const std::vector<std::string>& rest) {
+  std::vector<std::string> args = {d.path};
+  args.insert(args.end(), rest.begin(), rest.end());
+  return args;
+}
+
+// What a wrap does to a slot: both records take the new position, the ship
+// loses its warp and waypoint, and nothing else changes.
+void wrap_slot(universe& u, int slot, newcoord fin) {
+  ship& s = u.ships[static_cast<std::size_t>(slot - 1)];
+  s.x = fin.x;
+  s.y = fin.y;
+  s.warp = 0;
+  s.dxWaypoint = 0;
+  s.dyWaypoint = 0;
+  shipxy& p = u.positions[static_cast<std::size_t>(slot - 1)];
+  p.x = fin.x;
+  p.y = fin.y;
+}
+
+std::string log_of(const temp_dir& d) { return as_text(read_file(d / "rimwrap.log")); }
+
+#define EXPECT_FILES(dir, expected)                                                                       \
+  do {                                                                                                    \
+    EXPECT_EQ(first_difference((expected).ship_file(), read_file((dir) / "ship.hst")), "") << "ship.hst"; \
+    EXPECT_EQ(first_difference((expected).shipxy_file(), read_file((dir) / "shipxy.hst")), "")            \
+        << "shipxy.hst";                                                                                  \
+  } while (0)
+
+TEST(Usage, WrongArgumentCountWritesTheUsageMessageToLogAndStderr) {
+  for (const std::size_t extra : {0u, 1u, 2u, 5u, 6u, 9u}) {
+    temp_dir d;
+    write_file(d / "rimwrap.log", bytes(5000, 'x'));
+    const run_result r = run_rimwrap(args_for(d, std::vector<std::string>(extra, "1")));
+    EXPECT_EQ(r.exit_code, 1) << r;
+    EXPECT_EQ(r.err, msg_usage) << r;
+    EXPECT_EQ(r.out, "") << r;
+    EXPECT_EQ(log_of(d), msg_usage) << r;
+  }
+}
+
+TEST(Usage, NoArgumentsCreatesNoLog) {
+  temp_dir d;
+  const run_result r = run_rimwrap({}, in_dir(d.path));
+  EXPECT_EQ(r.exit_code, 1) << r;
+  EXPECT_EQ(r.err, msg_usage) << r;
+  EXPECT_EQ(r.out, "") << r;
+  EXPECT_FALSE(file_exists(d / "rimwrap.log"));
+  EXPECT_FALSE(file_exists(d / "/rimwrap.log"));
+}
+
+TEST(Log, CannotBeOpenedWhateverTheArgumentCount) {
+  temp_dir d;
+  mkdir((d / "taken").c_str(), 0755);
+  mkdir((d / "taken/rimwrap.log").c_str(), 0755);
+  for (const std::string& dir : {d / "missing", d / "taken"}) {
+    for (const std::size_t extra : {0u, 3u, 4u}) {
+      std::vector<std::string> args = {dir};
+      args.insert(args.end(), extra, "1");
+      const run_result r = run_rimwrap(args);
+      EXPECT_EQ(r.exit_code, 1) << r;
+      EXPECT_EQ(r.err, msg_log_failed) << r;
+      EXPECT_EQ(r.out, "") << r;
+    }
+  }
+  EXPECT_FALSE(file_exists(d / "missing"));
+}
+
+TEST(Log, AnOldLogIsReplaced) {
+  temp_dir d;
+  universe u;
+  u.write_to(d.path);
+  write_file(d / "rimwrap.log", bytes(10000, 'x'));
+  const run_result r = run_rimwrap(args_for(d, rim_args));
+  EXPECT_EQ(r.exit_code, 0) << r;
+  EXPECT_EQ(log_of(d), msg_done) << r;
+}
+
+// A log that takes no writes changes neither the run nor the files.
+TEST(Log, ALogThatTakesNoWritesChangesNothingElse) {
+  temp_dir d;
+  universe u;
+  u.place(1, 4000, 2000);
+  u.write_to(d.path);
+  ASSERT_EQ(symlink("/dev/full", (d / "rimwrap.log").c_str()), 0);
+  const run_result r = run_rimwrap(args_for(d, rim_args));
+  EXPECT_EQ(r.exit_code, 0) << r;
+  EXPECT_EQ(r.err, "") << r;
+  wrap_slot(u, 1, {1000, 2000});
+  EXPECT_FILES(d, u);
+}
+
+// A ship file that is missing, a directory or a link to nothing cannot be
+// opened; the other file is left as it was.
+TEST(Open, ShipFilesThatCannotBeOpened) {
+  const struct {
+    const char* name;
+    std::string expected_log;
+  } sides[] = {{"ship.hst", msg_no_ship}, {"shipxy.hst", msg_no_shipxy}};
+  for (const auto& side : sides) {
+    for (const char* kind : {"missing", "directory", "dangling link"}) {
+      temp_dir d;
+      universe u;
+      u.place(1, 9000, 9000);
+      u.write_to(d.path);
+      const std::string path = d / side.name;
+      unlink(path.c_str());
+      if (std::string(kind) == "directory") {
+        ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+      }
+      if (std::string(kind) == "dangling link") {
+        ASSERT_EQ(symlink((d / "nowhere").c_str(), path.c_str()), 0);
+      }
+      const run_result r = run_rimwrap(args_for(d, rim_args));
+      EXPECT_EQ(r.exit_code, 1) << side.name << " " << kind << r;
+      EXPECT_EQ(log_of(d), side.expected_log) << side.name << " " << kind << r;
+      EXPECT_EQ(r.err, "") << r;
+      EXPECT_EQ(r.out, "") << r;
+      const std::string other = std::string(side.name) == "ship.hst" ? "shipxy.hst" : "ship.hst";
+      const bytes other_expected = other == "ship.hst" ? u.ship_file() : u.shipxy_file();
+      EXPECT_EQ(first_difference(other_expected, read_file(d / other)), "") << other;
+    }
+  }
+}
+
+// A universe with every kind of slot: only occupied ships beyond the rim
+// move, each in both records at its own place; the count at the head and
+// the bytes after slot 500 stay.
+TEST(Pass, WrapsOccupiedShipsBeyondTheRimInPlace) {
+  temp_dir d;
+  universe u;
+  u.nsh = -1;
+  u.ship_tail = {1, 2, 3, 0xFF, 0x80};
+  u.shipxy_tail = bytes(8, 0xEE);
+  u.place(1, 3100, 2000);    // beyond: first slot
+  u.place(2, 2800, 2800);    // beyond: next to another
+  u.place(3, 3000, 2000);    // exactly on the rim
+  u.place(4, 3000, 2044);    // less than one unit beyond
+  u.place(5, 2500, 2500);    // inside
+  u.place(6, 800, 400, -7);  // beyond, negative race
+  u.ships[6].x = 9000;       // slot 7: empty, far beyond
+  u.place(8, 2100, 2100);    // inside, its position record beyond
+  u.positions[7].x = 9000;
+  u.place(9, 3200, 3600);  // beyond, its position record inside
+  u.positions[8] = shipxy{2000, 2000, 0, 55};
+  u.place(10, 9000, 9000, 0);  // race 0 in the ship record
+  u.positions[9].race = 4;
+  u.place(499, 900, 2000);
+  u.place(500, 2000, 800);
+  u.write_to(d.path);
+
+  const run_result r = run_rimwrap(args_for(d, rim_args));
+  ASSERT_EQ(r.exit_code, 0) << r;
+  EXPECT_EQ(r.out, "") << r;
+  EXPECT_EQ(r.err, "") << r;
+  EXPECT_EQ(log_of(d), msg_done);
+
+  universe expected = u;
+  wrap_slot(expected, 1, {1000, 2000});
+  wrap_slot(expected, 2, {1294, 1293});
+  wrap_slot(expected, 6, {2599, 2800});
+  wrap_slot(expected, 9, {1400, 1201});
+  wrap_slot(expected, 499, {3000, 2000});
+  wrap_slot(expected, 500, {2000, 3000});
+  EXPECT_FILES(d, expected);
+
+  // A second run finds everybody on or inside the rim.
+  const run_result again = run_rimwrap(args_for(d, rim_args));
+  EXPECT_EQ(again.exit_code, 0) << again;
+  EXPECT_FILES(d, expected);
+}
+
+TEST(Pass, OnlyTheMovedFieldsChange) {
+  temp_dir d;
+  universe u;
+  u.place(1, 3100, 2000);
+  u.place(500, 3100, 2000);
+  u.write_to(d.path);
+  const bytes ship_before = u.ship_file();
+  const bytes xy_before = u.shipxy_file();
+  ASSERT_EQ(run_rimwrap(args_for(d, rim_args)).exit_code, 0);
+  const bytes ship_after = read_file(d / "ship.hst");
+  const bytes xy_after = read_file(d / "shipxy.hst");
+  ASSERT_EQ(ship_after.size(), ship_before.size());
+  ASSERT_EQ(xy_after.size(), xy_before.size());
+  auto in = [](std::size_t i, std::size_t lo, std::size_t hi) { return i >= lo && i <= hi; };
+  for (std::size_t i = 0; i < ship_before.size(); ++i) {
+    if (in(i, 9, 18) || in(i, 53402, 53411)) continue;
+    ASSERT_EQ(ship_after[i], ship_before[i]) << "ship.hst byte " << i;
+  }
+  for (std::size_t i = 0; i < xy_before.size(); ++i) {
+    if (in(i, 0, 3) || in(i, 3992, 3995)) continue;
+    ASSERT_EQ(xy_after[i], xy_before[i]) << "shipxy.hst byte " << i;
+  }
+  EXPECT_NE(ship_after, ship_before);
+  EXPECT_NE(xy_after, xy_before);
+}
+
+TEST(Pass, WithoutChangesReadsEverySlotAndWritesNothing) {
+  temp_dir d;
+  universe u;
+  for (int slot = 1; slot <= slot_count; ++slot) u.place(slot, 9000, static_cast<std::int16_t>(-slot));
+  u.write_to(d.path);
+  const run_result r = run_rimwrap(args_for(d, {"a", "b", "-", ""}));
+  EXPECT_EQ(r.exit_code, 0) << r;
+  EXPECT_EQ(r.err, "") << r;
+  EXPECT_EQ(log_of(d), msg_done);
+  EXPECT_FILES(d, u);
+}
+
+// Files that end early: slots before the short one are handled, then the
+// read message of the file that fell short (the position file is read first).
+TEST(Pass, ShortFiles) {
+  const struct {
+    const char* what;
+    std::size_t ship_bytes_kept;
+    std::size_t shipxy_bytes_kept;
+    std::string message;
+    int slots_done;
+  } cases[] = {
+      {"exact lengths", 53502, 4000, msg_done, 500},
+      {"ship file one byte short", 53501, 4000, msg_read_ship, 499},
+      {"position file one byte short", 53502, 3999, msg_read_shipxy, 499},
+      {"position file of 499 records", 53502, 3992, msg_read_shipxy, 499},
+      {"ship file of 10 records", 2 + 10 * 107, 4000, msg_read_ship, 10},
+      {"both short at slot 11", 2 + 10 * 107 + 50, 10 * 8 + 3, msg_read_shipxy, 10},
+      {"ship file empty", 0, 4000, msg_read_ship, 0},
+      {"ship file of one byte", 1, 4000, msg_read_ship, 0},
+      {"ship file of only its count", 2, 4000, msg_read_ship, 0},
+      {"both empty", 0, 0, msg_read_shipxy, 0},
+  };
+  for (const auto& c : cases) {
+    for (const bool wrap : {true, false}) {
+      temp_dir d;
+      universe u;
+      for (const int slot : {1, 10, 11, 499, 500}) u.place(slot, 3100, 2000);
+      bytes ship_file = u.ship_file();
+      bytes shipxy_file = u.shipxy_file();
+      ship_file.resize(c.ship_bytes_kept);
+      shipxy_file.resize(c.shipxy_bytes_kept);
+      write_file(d / "ship.hst", ship_file);
+      write_file(d / "shipxy.hst", shipxy_file);
+
+      const run_result r = run_rimwrap(args_for(d, wrap ? rim_args : std::vector<std::string>(4, "x")));
+      const std::string label = std::string(c.what) + (wrap ? ", wrap" : ", without changes");
+      EXPECT_EQ(r.exit_code, c.message == msg_done ? 0 : 2) << label << r;
+      EXPECT_EQ(log_of(d), c.message) << label;
+      EXPECT_EQ(r.err, "") << label << r;
+
+      universe expected = u;
+      if (wrap) {
+        for (const int slot : {1, 10, 11, 499, 500})
+          if (slot <= c.slots_done) wrap_slot(expected, slot, {1000, 2000});
+      }
+      bytes ship_expected = expected.ship_file();
+      bytes shipxy_expected = expected.shipxy_file();
+      ship_expected.resize(c.ship_bytes_kept);
+      shipxy_expected.resize(c.shipxy_bytes_kept);
+      EXPECT_EQ(first_difference(ship_expected, read_file(d / "ship.hst")), "") << label;
+      EXPECT_EQ(first_difference(shipxy_expected, read_file(d / "shipxy.hst")), "") << label;
+    }
+  }
+}
+
+// A write that the system refuses is reported at that record: a position
+// file on a full device, or a write past the file-size limit. Slots before
+// it stay rewritten; a failed position write leaves its ship record alone.
+TEST(Pass, WriteFailuresStopAtTheRecordThatFailed) {
+  {
+    temp_dir d;
+    universe u;
+    u.place(1, 3100, 2000);
+    u.write_to(d.path);
+    unlink((d / "shipxy.hst").c_str());
+    ASSERT_EQ(symlink("/dev/full", (d / "shipxy.hst").c_str()), 0);
+    const run_result r = run_rimwrap(args_for(d, rim_args));
+    EXPECT_EQ(r.exit_code, 3) << r;
+    EXPECT_EQ(log_of(d), msg_write_shipxy) << r;
+    EXPECT_EQ(first_difference(u.ship_file(), read_file(d / "ship.hst")), "");
+  }
+  {
+    // Slot 100 of the ship file starts at byte 10,595, past the file-size
+    // limit, while its position record, at byte 792, lies below it.
+    temp_dir d;
+    universe u;
+    for (const int slot : {1, 2, 100, 300}) u.place(slot, 3100, 2000);
+    u.write_to(d.path);
+    const run_result r = run_rimwrap(args_for(d, rim_args), with_file_size_limit(4096));
+    EXPECT_EQ(r.exit_code, 3) << r;
+    EXPECT_EQ(log_of(d), msg_write_ship) << r;
+    universe expected = u;
+    wrap_slot(expected, 1, {1000, 2000});
+    wrap_slot(expected, 2, {1000, 2000});
+    expected.positions[99].x = 1000;  // written before its ship record failed
+    EXPECT_FILES(d, expected);
+  }
+}
+
+// Data copied from old systems often has upper-case names.
+TEST(Names, FilesWhoseNamesDifferOnlyInCaseAreFound) {
+  temp_dir d;
+  universe u;
+  u.place(3, 3100, 2000);
+  write_file(d / "SHIP.HST", u.ship_file());
+  write_file(d / "ShipXY.hst", u.shipxy_file());
+  write_file(d / "RIMWRAP.LOG", bytes(100, 'x'));
+  const run_result r = run_rimwrap(args_for(d, rim_args));
+  EXPECT_EQ(r.exit_code, 0) << r;
+  EXPECT_EQ(as_text(read_file(d / "RIMWRAP.LOG")), msg_done);
+  EXPECT_FALSE(file_exists(d / "rimwrap.log"));
+  wrap_slot(u, 3, {1000, 2000});
+  EXPECT_EQ(first_difference(u.ship_file(), read_file(d / "SHIP.HST")), "");
+  EXPECT_EQ(first_difference(u.shipxy_file(), read_file(d / "ShipXY.hst")), "");
+}
+
+TEST(Names, DirectoryArgumentForms) {
+  temp_dir base;
+  const std::string deep_name = "a-game-directory-whose-name-is-far-longer-than-twenty-five-characters";
+  mkdir((base / deep_name).c_str(), 0755);
+  const struct {
+    std::string arg;
+    std::optional<std::string> cwd;
+    std::string dir;
+  } cases[] = {
+      {base / deep_name, std::nullopt, base / deep_name},
+      {base / deep_name + "/", std::nullopt, base / deep_name},
+      {deep_name, base.path, base / deep_name},
+      {".", base / deep_name, base / deep_name},
+  };
+  for (const auto& c : cases) {
+    universe u;
+    u.place(1, 3100, 2000);
+    u.write_to(c.dir);
+    const run_result r = run_rimwrap({c.arg, "2000", "2000", "1000"}, in_dir(c.cwd));
+    EXPECT_EQ(r.exit_code, 0) << r;
+    EXPECT_EQ(as_text(read_file(c.dir + "/rimwrap.log")), msg_done) << r;
+    wrap_slot(u, 1, {1000, 2000});
+    EXPECT_EQ(first_difference(u.ship_file(), read_file(c.dir + "/ship.hst")), "") << c.arg;
+  }
+}
+
+// Rim arguments are read leniently, as the game's tools always have, except
+// that a radius that reads as negative moves nobody.
+TEST(Numbers, RimArgumentsAsTyped) {
+  const struct {
+    std::vector<std::string> rim;
+    newcoord fin;  // where a ship at (3100, 2000) goes; (0, 0) for "stays"
+    bool moved;
+  } cases[] = {
+      {{"2000", "2000", "1000"}, {1000, 2000}, true},
+      {{" +2000xyz", "2000.9", "1000 "}, {1000, 2000}, true},
+      {{"67536", "-63536", "1000"}, {1000, 2000}, true},  // each reduced modulo 65536
+      {{"a", "b", "c"}, {0, 0}, true},                    // no digits: centre (0, 0), radius 0
+      {{"2000", "2000", "40000"}, {0, 0}, false},         // reads as -25536
+      {{"2000", "2000", "-1"}, {0, 0}, false},
+  };
+  for (const auto& c : cases) {
+    temp_dir d;
+    universe u;
+    u.place(1, 3100, 2000);
+    u.write_to(d.path);
+    const run_result r = run_rimwrap(args_for(d, c.rim));
+    EXPECT_EQ(r.exit_code, 0) << r;
+    EXPECT_EQ(log_of(d), msg_done) << r;
+    if (c.moved) wrap_slot(u, 1, c.fin);
+    EXPECT_FILES(d, u);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+#include "test_util.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+temp_dir::temp_dir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern =
+      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/rimwrap-test-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path = pattern;
+}
+
+temp_dir::~temp_dir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path, ec);
+}
+
+bytes read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_file(const std::string& path, const bytes& content) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+bool file_exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+std::string as_text(const bytes& b) { return std::string(b.begin(), b.end()); }
+
+universe::universe() : ships(slot_count, ship{}), positions(slot_count, shipxy{}) {
+  // Empty slots still carry bytes of their own, so that a stray write to
+  // one of them shows.
+  for (int i = 0; i < slot_count; ++i) {
+    ships[i].id = static_cast<std::int16_t>(i + 1);
+    ships[i].x = static_cast<std::int16_t>(9000 + i);
+    ships[i].y = static_cast<std::int16_t>(-9000 - i);
+    ships[i].warp = 9;
+    ships[i].mCredits = static_cast<std::int16_t>(i * 7);
+    positions[i].x = static_cast<std::int16_t>(9000 + i);
+    positions[i].y = static_cast<std::int16_t>(-9000 - i);
+    positions[i].mass = static_cast<std::int16_t>(100 + i);
+  }
+}
+
+void universe::place(int slot, std::int16_t x, std::int16_t y, std::int16_t race) {
+  ship& s = ships[static_cast<std::size_t>(slot - 1)];
+  auto v = static_cast<std::int16_t>(slot * 31);
+  for_each_field(s, [&](std::size_t offset, auto& field) {
+    if constexpr (sizeof field == 2) {
+      field = static_cast<std::int16_t>(v + static_cast<std::int16_t>(offset));
+    } else {
+      for (std::size_t k = 0; k < sizeof field; ++k) field[k] = static_cast<char>(0x7A + slot + k * 13);
+    }
+  });
+  s.id = static_cast<std::int16_t>(slot);
+  s.race = race;
+  s.x = x;
+  s.y = y;
+  s.warp = 7;
+  s.dxWaypoint = -12;
+  s.dyWaypoint = 34;
+  s.friendlyCode[1] = '\0';  // no terminating zero is assumed, embedded ones pass
+  s.sName[0] = static_cast<char>(0xFF);
+  s.sName[19] = static_cast<char>(0x80);
+  s.fuel = -32768;
+  s.mCredits = 32767;
+  shipxy& p = positions[static_cast<std::size_t>(slot - 1)];
+  p = shipxy{x, y, race, static_cast<std::int16_t>(slot + 1000)};
+}
+
+bytes universe::ship_file() const {
+  bytes out(ship_header_size);
+  store_i16(out.data(), nsh);
+  for (const ship& s : ships) {
+    const ship_bytes b = encode_ship(s);
+    out.insert(out.end(), b.begin(), b.end());
+  }
+  out.insert(out.end(), ship_tail.begin(), ship_tail.end());
+  return out;
+}
+
+bytes universe::shipxy_file() const {
+  bytes out;
+  for (const shipxy& p : positions) {
+    const shipxy_bytes b = encode_shipxy(p);
+    out.insert(out.end(), b.begin(), b.end());
+  }
+  out.insert(out.end(), shipxy_tail.begin(), shipxy_tail.end());
+  return out;
+}
+
+void universe::write_to(const std::string& dir) const {
+  write_file(dir + "/ship.hst", ship_file());
+  write_file(dir + "/shipxy.hst", shipxy_file());
+}
+
+std::ostream& operator<<(std::ostream& os, const run_result& r) {
+  os << "\ncommand: " << RIMWRAP_BIN;
+  for (const std::string& a : r.args) os << " '" << a << "'";
+  os << "\nexit status: " << r.exit_code << "\nstdout: [" << r.out << "]\nstderr: [" << r.err << "]\n";
+  return os;
+}
+
+run_result run_rimwrap(const std::vector<std::string>& args, const run_options& options) {
+  temp_dir io;
+  const std::string out_path = io / "stdout";
+  const std::string err_path = io / "stderr";
+  run_result result;
+  result.args = args;
+
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0) _exit(125);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    if (options.cwd && chdir(options.cwd->c_str()) != 0) _exit(125);
+    if (options.file_size_limit) {
+      const rlimit lim{*options.file_size_limit, *options.file_size_limit};
+      if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(125);
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(RIMWRAP_BIN));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(RIMWRAP_BIN, argv.data());
+    _exit(126);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+  }
+  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.out = as_text(read_file(out_path));
+  result.err = as_text(read_file(err_path));
+  return result;
+}
+
+std::string first_difference(const bytes& expected, const bytes& actual) {
+  const std::size_t n = std::min(expected.size(), actual.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (expected[i] != actual[i]) {
+      std::ostringstream os;
+      os << "first difference at offset " << i << ": expected byte " << int(expected[i]) << ", got "
+         << int(actual[i]) << " (lengths " << expected.size() << " and " << actual.size() << ")";
+      return os.str();
+    }
+  }
+  if (expected.size() != actual.size()) {
+    std::ostringstream os;
+    os << "lengths differ: expected " << expected.size() << ", got " << actual.size();
+    return os.str();
+  }
+  return "";
+}

@@ -1,0 +1,80 @@
+// Helpers for the end-to-end tests: a temporary data directory per test,
+// ship files built from records, and a runner for the real binary whose
+// result prints itself when an assertion fails.
+#ifndef RIMWRAP_TEST_UTIL_H
+#define RIMWRAP_TEST_UTIL_H
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "records.h"
+
+using bytes = std::vector<std::uint8_t>;
+
+// A directory under $TMPDIR that is removed with everything in it.
+struct temp_dir {
+  temp_dir();
+  ~temp_dir();
+  temp_dir(const temp_dir&) = delete;
+  temp_dir& operator=(const temp_dir&) = delete;
+  std::string path;
+  std::string operator/(const std::string& name) const { return path + "/" + name; }
+};
+
+bytes read_file(const std::string& path);
+void write_file(const std::string& path, const bytes& content);
+bool file_exists(const std::string& path);
+std::string as_text(const bytes& b);
+
+// The contents of a data directory: 500 slot pairs, the count at the head
+// of the ship file and whatever lies after slot 500 in either file.
+struct universe {
+  universe();
+  std::int16_t nsh = 500;
+  std::vector<ship> ships;
+  std::vector<shipxy> positions;
+  bytes ship_tail;
+  bytes shipxy_tail;
+
+  // Puts an occupied ship with every field filled at `slot` (1-based).
+  void place(int slot, std::int16_t x, std::int16_t y, std::int16_t race = 3);
+  bytes ship_file() const;
+  bytes shipxy_file() const;
+  void write_to(const std::string& dir) const;
+};
+
+struct run_options {
+  std::optional<std::string> cwd;
+  std::optional<std::uint64_t> file_size_limit;  // RLIMIT_FSIZE for the child
+};
+inline run_options in_dir(std::optional<std::string> cwd) {
+  run_options o;
+  o.cwd = std::move(cwd);
+  return o;
+}
+inline run_options with_file_size_limit(std::uint64_t limit) {
+  run_options o;
+  o.file_size_limit = limit;
+  return o;
+}
+
+struct run_result {
+  std::vector<std::string> args;
+  int exit_code = -1;  // -1 when the process did not exit normally
+  std::string out;
+  std::string err;
+};
+std::ostream& operator<<(std::ostream& os, const run_result& r);
+
+// Runs the rimwrap binary with these arguments after the program name.
+run_result run_rimwrap(const std::vector<std::string>& args, const run_options& options = {});
+
+// Empty when equal; otherwise the first differing offset, with both bytes
+// and the lengths, worded for a failure message.
+std::string first_difference(const bytes& expected, const bytes& actual);
+
+#endif  // RIMWRAP_TEST_UTIL_H
