@@ -1,0 +1,166 @@
+// The tool's rim test against the MPFR evaluation of the same steps, on
+// positions chosen where the last unit is at stake: whole distances, where
+// the offsets are whole numbers in exact arithmetic, the edge of the rim,
+// the ends of the 16-bit range, and random positions.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <numeric>
+#include <random>
+#include <vector>
+
+#include "rim.h"
+#include "rim_reference.h"
+
+namespace {
+
+struct differ {
+  long cases = 0;
+  long moved = 0;
+  std::vector<std::string> mismatches;
+
+  void check(const coord& rim, int x, int y) {
+    const auto px = static_cast<std::int16_t>(x);
+    const auto py = static_cast<std::int16_t>(y);
+    newcoord ours{-1111, 1111};
+    newcoord ref{-1111, 1111};
+    const int a = c_out_of_range(&rim, px, py, &ours);
+    const int b = reference_out_of_range(rim, px, py, ref);
+    ++cases;
+    moved += b;
+    if (a != b || ours.x != ref.x || ours.y != ref.y) {
+      char line[200];
+      std::snprintf(line, sizeof line, "rim (%d, %d) r %d, position (%d, %d): tool %d (%d, %d), reference %d (%d, %d)",
+                    rim.x, rim.y, rim.r1, px, py, a, ours.x, ours.y, b, ref.x, ref.y);
+      mismatches.emplace_back(line);
+    }
+  }
+
+  void report(const char* what) const {
+    std::printf("%s: %ld positions, %ld beyond the rim, %zu mismatches\n", what, cases, moved, mismatches.size());
+    for (std::size_t i = 0; i < mismatches.size() && i < 50; ++i) std::printf("  %s\n", mismatches[i].c_str());
+    EXPECT_TRUE(mismatches.empty()) << mismatches.size() << " mismatches, the first: " << mismatches.front();
+  }
+};
+
+std::int16_t i16(long v) { return static_cast<std::int16_t>(v); }
+
+// A centre that keeps centre + (dx, dy) inside the 16-bit range.
+int centre_for(std::mt19937& rng, int d) {
+  std::uniform_int_distribution<int> c(-32768 - std::min(d, 0), 32767 - std::max(d, 0));
+  return c(rng);
+}
+
+// Every primitive Pythagorean triple with hypotenuse up to 3000, scaled to
+// every distance up to 32000, in all eight directions; the radii include
+// the multiples of the hypotenuse, where the wrapped offsets are whole.
+TEST(Reference, WholeDistances) {
+  differ d;
+  std::mt19937 rng(1);
+  for (int m = 2; m * m < 3000; ++m) {
+    for (int n = 1; n < m; ++n) {
+      if ((m - n) % 2 == 0 || std::gcd(m, n) != 1) continue;
+      const int a = m * m - n * n, b = 2 * m * n, c = m * m + n * n;
+      if (c > 3000) break;
+      for (int k = 1; k * c <= 32000; ++k) {
+        const int range = k * c;
+        std::uniform_int_distribution<int> any_radius(0, range - 1);
+        const int radii[] = {c * std::max(1, k / 2), c * (k - 1), any_radius(rng), range - 1};
+        const int dirs[8][2] = {{a, b}, {-a, b}, {a, -b}, {-a, -b}, {b, a}, {-b, a}, {b, -a}, {-b, -a}};
+        for (const auto& dir : dirs) {
+          const int dx = dir[0] * k, dy = dir[1] * k;
+          const int x0 = centre_for(rng, dx), y0 = centre_for(rng, dy);
+          for (const int r : radii) {
+            if (r >= range) continue;
+            d.check({i16(x0), i16(y0), i16(r), 0}, x0 + dx, y0 + dy);
+          }
+        }
+      }
+    }
+  }
+  // Whole distances on the axes.
+  for (int dist = 1; dist <= 32000; dist += 7) {
+    for (const auto& [ux, uy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+      const int dx = ux * dist, dy = uy * dist;
+      const int x0 = centre_for(rng, dx), y0 = centre_for(rng, dy);
+      d.check({i16(x0), i16(y0), i16(dist / 2), 0}, x0 + dx, y0 + dy);
+    }
+  }
+  d.report("whole distances");
+}
+
+TEST(Reference, TableAndSmallRadii) {
+  differ d;
+  const int table[][2] = {{2000, 2000}, {3000, 2000}, {3000, 2001}, {3000, 2044}, {3000, 2045},
+                          {3100, 2000}, {2000, 3200}, {900, 2000},  {2000, 800},  {2800, 2800},
+                          {3500, 500},  {1100, 3500}, {2048, 3200}, {3200, 3600}, {800, 400}};
+  for (const auto& p : table) d.check({2000, 2000, 1000, 0}, p[0], p[1]);
+  // The reference itself lands on the side of the whole number that the
+  // roundings decide, where a double evaluation would not.
+  newcoord ref;
+  ASSERT_EQ(reference_out_of_range({2000, 2000, 1000, 0}, 800, 400, ref), 1);
+  EXPECT_EQ(ref.x, 2599);
+  EXPECT_EQ(ref.y, 2800);
+  ASSERT_EQ(reference_out_of_range({2000, 2000, 1000, 0}, 3200, 3600, ref), 1);
+  EXPECT_EQ(ref.x, 1400);
+  EXPECT_EQ(ref.y, 1201);
+  std::mt19937 rng(2);
+  std::uniform_int_distribution<int> v(-32768, 32767);
+  std::uniform_int_distribution<int> near(-50, 50);
+  for (int i = 0; i < 100000; ++i) {
+    const coord rim{i16(v(rng) / 2), i16(v(rng) / 2), i16(i % 2), 0};
+    d.check(rim, i % 3 == 0 ? v(rng) : rim.x + near(rng), i % 3 == 0 ? v(rng) : rim.y + near(rng));
+  }
+  d.report("table, radius 0 and 1");
+}
+
+// Positions one unit inside and outside the rim in every direction.
+TEST(Reference, EdgeOfTheRim) {
+  differ d;
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> turn(0, 2 * M_PI);
+  std::uniform_int_distribution<int> centre(-16000, 16000);
+  std::uniform_int_distribution<int> radius(1, 16000);
+  for (int i = 0; i < 100000; ++i) {
+    const int x0 = centre(rng), y0 = centre(rng);
+    const int r = std::min(radius(rng), 32767 - std::max(std::abs(x0), std::abs(y0)));
+    const double t = turn(rng);
+    for (const int step : {-1, 0, 1, 2}) {
+      const int x = x0 + static_cast<int>(std::lround((r + step) * std::cos(t)));
+      const int y = y0 + static_cast<int>(std::lround((r + step) * std::sin(t)));
+      if (x < -32768 || x > 32767 || y < -32768 || y > 32767) continue;
+      d.check({i16(x0), i16(y0), i16(r), 0}, x, y);
+    }
+  }
+  d.report("edge of the rim");
+}
+
+// The ends of the 16-bit range, for centres, radii and positions, inside and
+// outside the limits where the exact differences are needed.
+TEST(Reference, EndsOfTheRange) {
+  differ d;
+  const int ends[] = {-32768, -32767, -16384, -1, 0, 1, 16383, 32766, 32767};
+  const int radii[] = {0, 1, 2, 100, 16383, 32766, 32767};
+  for (const int x0 : ends)
+    for (const int y0 : ends)
+      for (const int r : radii)
+        for (const int x : ends)
+          for (const int y : ends) d.check({i16(x0), i16(y0), i16(r), 0}, x, y);
+  d.report("ends of the range");
+}
+
+TEST(Reference, Random) {
+  differ d;
+  std::mt19937 rng(4);
+  std::uniform_int_distribution<int> v(-32768, 32767);
+  std::uniform_int_distribution<int> centre(-8000, 8000);
+  std::uniform_int_distribution<int> radius(0, 20000);
+  for (int i = 0; i < 300000; ++i) {
+    const coord rim{i16(centre(rng)), i16(centre(rng)), i16(radius(rng)), 0};
+    d.check(rim, v(rng), v(rng));
+  }
+  d.report("random");
+}
+
+}  // namespace
