@@ -2,6 +2,8 @@
 // positions chosen where the last unit is at stake: whole distances, where
 // the offsets are whole numbers in exact arithmetic, the edge of the rim,
 // the ends of the 16-bit range, and random positions.
+#include "rim_reference.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +13,6 @@
 #include <vector>
 
 #include "rim.h"
-#include "rim_reference.h"
 
 namespace {
 
@@ -31,15 +32,18 @@ struct differ {
     moved += b;
     if (a != b || ours.x != ref.x || ours.y != ref.y) {
       char line[200];
-      std::snprintf(line, sizeof line, "rim (%d, %d) r %d, position (%d, %d): tool %d (%d, %d), reference %d (%d, %d)",
-                    rim.x, rim.y, rim.r1, px, py, a, ours.x, ours.y, b, ref.x, ref.y);
+      std::snprintf(line, sizeof line,
+                    "rim (%d, %d) r %d, position (%d, %d): tool %d (%d, %d), reference %d (%d, %d)", rim.x,
+                    rim.y, rim.r1, px, py, a, ours.x, ours.y, b, ref.x, ref.y);
       mismatches.emplace_back(line);
     }
   }
 
   void report(const char* what) const {
-    std::printf("%s: %ld positions, %ld beyond the rim, %zu mismatches\n", what, cases, moved, mismatches.size());
-    for (std::size_t i = 0; i < mismatches.size() && i < 50; ++i) std::printf("  %s\n", mismatches[i].c_str());
+    std::printf("%s: %ld positions, %ld beyond the rim, %zu mismatches\n", what, cases, moved,
+                mismatches.size());
+    for (std::size_t i = 0; i < mismatches.size() && i < 50; ++i)
+      std::printf("  %s\n", mismatches[i].c_str());
     EXPECT_TRUE(mismatches.empty()) << mismatches.size() << " mismatches, the first: " << mismatches.front();
   }
 };

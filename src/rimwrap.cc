@@ -154,6 +154,13 @@ int record_pass(std::FILE* log, reader& ships, reader& positions, const coord& s
 
 int open_for_update(const std::string& path) { return open(path.c_str(), O_RDWR | O_CLOEXEC); }
 
+// Starts a reader at the first byte of an open file.
+void start_reader(reader& r, int fd, std::size_t limit) {
+  r.fd = fd;
+  r.limit = limit;
+  r.offset = r.begin = r.end = 0;
+}
+
 // Kept in static storage: two record buffers are the pass's whole memory,
 // whatever the size of either file.
 reader ships;
@@ -208,10 +215,8 @@ int main(int argc, char** argv) {
     return exit_setup;
   }
 
-  ships.fd = stream;
-  ships.limit = ship_file_used;
-  positions.fd = streamxy;
-  positions.limit = shipxy_file_used;
+  start_reader(ships, stream, ship_file_used);
+  start_reader(positions, streamxy, shipxy_file_used);
   const int code = record_pass(log, ships, positions, start, argc == 5);
   if (code == exit_ok) std::fputs(msg_done, log);
   closeall(log, stream, streamxy);

@@ -1,0 +1,130 @@
+// Fuzzes a whole run of rimwrap, in process, on fuzzed file contents, file
+// lengths and arguments in a data directory of its own. Every run must end
+// with exit code 0 to 3, a log that is one of the tool's complete outcomes,
+// both files at their old lengths, and every byte unchanged except the
+// moved fields of the slots that had to move, which hold the wrapped values.
+#include <fuzzer/FuzzedDataProvider.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "cmdline.h"
+#include "records.h"
+#include "rim.h"
+
+int rimwrap_main(int argc, char** argv);
+
+namespace {
+
+using bytes = std::vector<std::uint8_t>;
+
+const std::string& data_dir() {
+  static const std::string dir = [] {
+    std::string pattern = std::filesystem::temp_directory_path() / "rimwrap-fuzz-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    return pattern;
+  }();
+  return dir;
+}
+
+void put(const std::string& path, const bytes& b) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+bytes get(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A file of the given length made by repeating the pattern, so that a small
+// input fills all 500 slots with structured records.
+bytes repeat(const bytes& pattern, std::size_t length) {
+  bytes out(length, 0);
+  if (!pattern.empty()) {
+    for (std::size_t i = 0; i < length; ++i) out[i] = pattern[i % pattern.size()];
+  }
+  return out;
+}
+
+void require(bool ok) {
+  if (!ok) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider in(data, size);
+  const std::size_t extra_args = in.ConsumeIntegralInRange<std::size_t>(0, 6);
+  std::vector<std::string> args = {"rimwrap", data_dir()};
+  for (std::size_t i = 0; i < extra_args; ++i) args.push_back(in.ConsumeRandomLengthString(12));
+  const std::size_t ship_len = in.ConsumeIntegralInRange<std::size_t>(0, 53502 + 300);
+  const std::size_t xy_len = in.ConsumeIntegralInRange<std::size_t>(0, 4000 + 30);
+  const bytes xy_pattern = in.ConsumeBytes<std::uint8_t>(in.ConsumeIntegralInRange<std::size_t>(0, 64));
+  const bytes ship_pattern = in.ConsumeRemainingBytes<std::uint8_t>();
+
+  const bytes ship_before = repeat(ship_pattern, ship_len);
+  const bytes xy_before = repeat(xy_pattern, xy_len);
+  const std::string dir = data_dir();
+  put(dir + "/ship.hst", ship_before);
+  put(dir + "/shipxy.hst", xy_before);
+
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const int code = rimwrap_main(static_cast<int>(args.size()), argv.data());
+
+  // What the run must have done, slot by slot.
+  const bool wrap = args.size() == 5;
+  bytes ship_expected = ship_before;
+  bytes xy_expected = xy_before;
+  int expected_code = 0;
+  std::string expected_log = "All's gone OK! Thanks using Rimwrap(v1.0) by Korvenlab!\n";
+  if (args.size() != 5 && args.size() != 6) {
+    expected_code = 1;
+    expected_log = "Error using Rimwrap. Please read doc!\n";
+  } else {
+    coord rim;
+    if (wrap)
+      rim = {parse_int16(args[2].c_str()), parse_int16(args[3].c_str()), parse_int16(args[4].c_str()), 0};
+    for (std::size_t slot = 0; slot < slot_count; ++slot) {
+      const std::size_t xy_at = slot * shipxy_size;
+      const std::size_t ship_at = ship_header_size + slot * ship_size;
+      if (xy_at + shipxy_size > xy_len) {
+        expected_code = 2;
+        expected_log = "Cannot read shipxy.hst file!\n ";
+        break;
+      }
+      if (ship_at + ship_size > ship_len) {
+        expected_code = 2;
+        expected_log = "Cannot read ship.hst file!\n ";
+        break;
+      }
+      if (!wrap) continue;
+      ship_bytes image;
+      std::copy_n(ship_before.begin() + static_cast<std::ptrdiff_t>(ship_at), ship_size, image.begin());
+      const ship s = decode_ship(image);
+      newcoord fin;
+      if (s.race == 0 || c_out_of_range(&rim, s.x, s.y, &fin) == 0) continue;
+      std::uint8_t* sp = ship_expected.data() + ship_at;
+      store_i16(sp + 7, 0);
+      store_i16(sp + 9, 0);
+      store_i16(sp + 11, 0);
+      store_i16(sp + 13, fin.x);
+      store_i16(sp + 15, fin.y);
+      store_i16(xy_expected.data() + xy_at, fin.x);
+      store_i16(xy_expected.data() + xy_at + 2, fin.y);
+    }
+  }
+  require(code == expected_code);
+  require(get(dir + "/rimwrap.log") == bytes(expected_log.begin(), expected_log.end()));
+  require(get(dir + "/ship.hst") == ship_expected);
+  require(get(dir + "/shipxy.hst") == xy_expected);
+  return 0;
+}
