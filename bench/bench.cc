@@ -1,0 +1,157 @@
+// Times whole runs of rimwrap on complete games, nobody moved and all 500
+// moved, beside a bare program that only reads both files (and rewrites the
+// 500 record pairs), and reports the ratios, the system calls per run and
+// the peak memory with and without a 100 MB tail after slot 500.
+//
+//   rimwrap_bench [RUNS] [DIR]
+//
+// The games are made in a new directory under DIR (default: the system's
+// temporary directory), so that the file system there is the one measured.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "records.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using bytes = std::vector<std::uint8_t>;
+
+// A complete game: 500 occupied ships, all at `x`, `y`.
+void write_game(const fs::path& dir, std::int16_t x, std::int16_t y, std::size_t tail) {
+  bytes ships(ship_header_size, 0);
+  store_i16(ships.data(), 500);
+  bytes xy;
+  for (int i = 1; i <= slot_count; ++i) {
+    ship s{};
+    s.id = static_cast<std::int16_t>(i);
+    s.race = static_cast<std::int16_t>(1 + i % 11);
+    s.x = x;
+    s.y = y;
+    const ship_bytes b = encode_ship(s);
+    ships.insert(ships.end(), b.begin(), b.end());
+    const shipxy_bytes p = encode_shipxy(shipxy{x, y, s.race, 100});
+    xy.insert(xy.end(), p.begin(), p.end());
+  }
+  ships.resize(ships.size() + tail, 0xAB);
+  std::ofstream(dir / "ship.hst", std::ios::binary).write(reinterpret_cast<const char*>(ships.data()), static_cast<std::streamsize>(ships.size()));
+  std::ofstream(dir / "shipxy.hst", std::ios::binary).write(reinterpret_cast<const char*>(xy.data()), static_cast<std::streamsize>(xy.size()));
+}
+
+struct sample {
+  double seconds;
+  long max_rss_kb;
+  int status;
+};
+
+sample run_once(const std::vector<std::string>& cmd) {
+  const auto t0 = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> argv;
+    for (const std::string& a : cmd) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage ru{};
+  wait4(pid, &status, 0, &ru);
+  const auto t1 = std::chrono::steady_clock::now();
+  return {std::chrono::duration<double>(t1 - t0).count(), ru.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+// The median wall time of `runs` runs, with `prepare` before each.
+double median_seconds(const std::vector<std::string>& cmd, int runs, void (*prepare)(const fs::path&), const fs::path& dir) {
+  std::vector<double> t;
+  for (int i = 0; i < runs; ++i) {
+    if (prepare) prepare(dir);
+    const sample s = run_once(cmd);
+    if (s.status != 0) {
+      std::fprintf(stderr, "%s exited with %d\n", cmd[0].c_str(), s.status);
+      std::exit(1);
+    }
+    t.push_back(s.seconds);
+  }
+  std::sort(t.begin(), t.end());
+  return t[t.size() / 2];
+}
+
+// System calls of one run, counted by strace; -1 where strace is missing.
+long syscalls(const std::vector<std::string>& cmd, const fs::path& scratch) {
+  const fs::path out = scratch / "strace.out";
+  std::string line = "strace -qq -o " + out.string();
+  for (const std::string& a : cmd) line += " '" + a + "'";
+  line += " >/dev/null 2>&1";
+  if (std::system(line.c_str()) != 0) return -1;
+  std::ifstream in(out);
+  long n = 0;
+  for (std::string l; std::getline(in, l);) {
+    if (l.rfind("+++", 0) != 0 && l.rfind("---", 0) != 0) ++n;
+  }
+  return n;
+}
+
+void all_beyond(const fs::path& dir) { write_game(dir, 9000, 9000, 0); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::atoi(argv[1]) : 200;
+  const fs::path self = fs::canonical("/proc/self/exe").parent_path();
+  const std::string rimwrap = (self / "rimwrap").string();
+  const std::string bare = (self / "bare_read").string();
+  const fs::path parent = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path();
+  const fs::path dir = parent / ("rimwrap-bench-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string d = dir.string();
+
+  std::printf("rimwrap benchmark in %s, %d runs each, median wall time of whole processes\n\n", d.c_str(), runs);
+
+  write_game(dir, 2000, 2000, 0);
+  const std::vector<std::string> wrap = {rimwrap, d, "2000", "2000", "1000"};
+  const double nobody = median_seconds(wrap, runs, nullptr, dir);
+  const double bare_read = median_seconds({bare, d}, runs, nullptr, dir);
+  const double bare_log = median_seconds({bare, d, "log"}, runs, nullptr, dir);
+  const long calls_nobody = syscalls(wrap, dir);
+  const long calls_bare = syscalls({bare, d}, dir);
+  std::printf("nobody moved:  rimwrap %8.1f us   bare read    %8.1f us   ratio %.2f (goal at most 1.30)\n",
+              nobody * 1e6, bare_read * 1e6, nobody / bare_read);
+  std::printf("               bare read that also empties and writes a log %8.1f us   ratio %.2f\n", bare_log * 1e6,
+              nobody / bare_log);
+
+  const double all = median_seconds(wrap, runs, all_beyond, dir);
+  const double bare_rewrite = median_seconds({bare, d, "rewrite"}, runs, all_beyond, dir);
+  all_beyond(dir);
+  const long calls_all = syscalls(wrap, dir);
+  std::printf("all 500 moved: rimwrap %8.1f us   bare rewrite %8.1f us   ratio %.2f\n", all * 1e6, bare_rewrite * 1e6,
+              all / bare_rewrite);
+
+  if (calls_nobody >= 0) {
+    std::printf("\nsystem calls:  rimwrap nobody moved %ld, all moved %ld; bare read %ld\n", calls_nobody, calls_all,
+                calls_bare);
+    std::printf("               per rewritten slot, both files together: %.2f (goal at most 4)\n",
+                static_cast<double>(calls_all - calls_nobody) / slot_count);
+  } else {
+    std::printf("\nsystem calls:  not counted (strace is not installed)\n");
+  }
+
+  write_game(dir, 2000, 2000, 0);
+  const long rss_plain = run_once(wrap).max_rss_kb;
+  write_game(dir, 2000, 2000, 100u << 20);
+  const long rss_tail = run_once(wrap).max_rss_kb;
+  std::printf("peak memory:   complete files %ld KiB, with a 100 MB tail after slot 500 %ld KiB\n", rss_plain, rss_tail);
+
+  fs::remove_all(dir);
+  return 0;
+}
