@@ -1,0 +1,84 @@
+#include "game.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "cmdline.h"
+
+namespace {
+
+// Reads at most `limit` bytes of a file; false with `error` set when the
+// file cannot be opened or read.
+bool read_prefix(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& out, std::string& error) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  out.resize(limit);
+  const std::size_t got = std::fread(out.data(), 1, limit, f);
+  const bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  out.resize(got);
+  if (failed) error = path + ": read error";
+  return !failed;
+}
+
+}  // namespace
+
+game load_game(const std::string& dir) {
+  game g;
+  struct stat st;
+  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    g.error = dir + ": no such directory";
+    g.unreadable = true;
+    return g;
+  }
+  std::vector<std::uint8_t> ships, xy;
+  const std::string ship_path = find_data_file(dir, ship_file_name);
+  const std::string xy_path = find_data_file(dir, shipxy_file_name);
+  if (!read_prefix(ship_path, ship_header_size + slot_count * ship_size, ships, g.error) ||
+      !read_prefix(xy_path, slot_count * shipxy_size, xy, g.error)) {
+    g.unreadable = true;
+    return g;
+  }
+  const std::size_t ship_records = ships.size() < ship_header_size ? 0 : (ships.size() - ship_header_size) / ship_size;
+  const std::size_t xy_records = xy.size() / shipxy_size;
+  const std::size_t slots = std::min(ship_records, xy_records);
+  for (std::size_t i = 0; i < slots; ++i) {
+    ship_bytes sb;
+    std::memcpy(sb.data(), ships.data() + ship_header_size + i * ship_size, ship_size);
+    shipxy_bytes xb;
+    std::memcpy(xb.data(), xy.data() + i * shipxy_size, shipxy_size);
+    g.ships.push_back(decode_ship(sb));
+    g.positions.push_back(decode_shipxy(xb));
+  }
+  if (xy_records < static_cast<std::size_t>(slot_count)) {
+    g.error = xy_path + ": holds only " + std::to_string(xy_records) + " complete records of 500";
+  } else if (ship_records < static_cast<std::size_t>(slot_count)) {
+    g.error = ship_path + ": holds only " + std::to_string(ship_records) + " complete records of 500";
+  }
+  return g;
+}
+
+std::vector<std::uint8_t> ship_file_bytes(std::int16_t nsh, const std::vector<ship>& ships) {
+  std::vector<std::uint8_t> out(ship_header_size);
+  store_i16(out.data(), nsh);
+  for (const ship& s : ships) {
+    const ship_bytes b = encode_ship(s);
+    out.insert(out.end(), b.begin(), b.end());
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> shipxy_file_bytes(const std::vector<shipxy>& positions) {
+  std::vector<std::uint8_t> out;
+  for (const shipxy& p : positions) {
+    const shipxy_bytes b = encode_shipxy(p);
+    out.insert(out.end(), b.begin(), b.end());
+  }
+  return out;
+}

@@ -1,0 +1,296 @@
+// rimview: shows what a rim will do to a game before rimwrap does it, and
+// makes sample games to try it on. It never writes a ship file of a game.
+//
+//   rimview list DIR [X Y RADIUS] [--csv]
+//   rimview map DIR X Y RADIUS -o FILE.svg
+//   rimview sample DIR [--seed N]
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cmdline.h"
+#include "game.h"
+#include "map.h"
+#include "records.h"
+#include "rim.h"
+#include "sample.h"
+
+namespace {
+
+enum exit_code { exit_ok = 0, exit_usage = 1, exit_data = 2 };
+
+const char usage_list[] =
+    "usage: rimview list DIR [X Y RADIUS] [--csv]\n"
+    "One row per occupied slot of the game in DIR: slot, id, race, name, x, y.\n"
+    "With a rim (centre X Y, radius RADIUS) also the distance from the centre,\n"
+    "cut to a whole number, and for a ship beyond the rim where rimwrap will put it.\n"
+    "--csv writes comma-separated values with a header line and no summary.\n";
+const char usage_map[] =
+    "usage: rimview map DIR X Y RADIUS -o FILE.svg\n"
+    "Draws the game in DIR, the rim, and an arrow for every ship beyond the rim\n"
+    "to where rimwrap will put it, as an SVG picture for any browser.\n";
+const char usage_sample[] =
+    "usage: rimview sample DIR [--seed N]\n"
+    "Writes a synthetic game (ship.hst, shipxy.hst: 500 slots) into DIR, which is\n"
+    "created if needed. The same seed gives the same game. Existing ship files are\n"
+    "never overwritten.\n";
+const char usage_all[] =
+    "usage: rimview COMMAND ...\n"
+    "  rimview list DIR [X Y RADIUS] [--csv]   list the ships, and what a rim will do\n"
+    "  rimview map DIR X Y RADIUS -o FILE.svg  draw it\n"
+    "  rimview sample DIR [--seed N]           make a sample game to try\n"
+    "  rimview COMMAND --help                  help for one command\n"
+    "  rimview --version\n";
+
+int fail(int code, const std::string& message) {
+  std::fprintf(stderr, "rimview: %s\n", message.c_str());
+  return code;
+}
+
+int usage_error(const std::string& message, const char* usage) {
+  std::fprintf(stderr, "rimview: %s\n%s", message.c_str(), usage);
+  return exit_usage;
+}
+
+// A whole number in range, and nothing else; unlike rimwrap, "12abc" is no number.
+std::optional<long> parse_number(const std::string& text, long lo, long hi) {
+  std::size_t i = 0;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  if (i == text.size() || text.size() - i > 12) return std::nullopt;
+  for (std::size_t k = i; k < text.size(); ++k)
+    if (text[k] < '0' || text[k] > '9') return std::nullopt;
+  const long v = std::stol(text);
+  if (v < lo || v > hi) return std::nullopt;
+  return v;
+}
+
+// Reads X Y RADIUS, or says which one is wrong.
+std::optional<coord> parse_rim(const std::vector<std::string>& a, std::string& error) {
+  const char* names[] = {"X", "Y", "RADIUS"};
+  long v[3];
+  for (int i = 0; i < 3; ++i) {
+    const auto n = parse_number(a[static_cast<std::size_t>(i)], i == 2 ? 0 : -32768, 32767);
+    if (!n) {
+      error = std::string("bad ") + names[i] + " '" + a[static_cast<std::size_t>(i)] + "': expected a whole number " +
+              (i == 2 ? "from 0 to 32767" : "from -32768 to 32767");
+      return std::nullopt;
+    }
+    v[i] = *n;
+  }
+  return coord{static_cast<std::int16_t>(v[0]), static_cast<std::int16_t>(v[1]), static_cast<std::int16_t>(v[2]), 0};
+}
+
+// The name with printable ASCII as it is, backslash doubled and every other
+// byte as \xHH; the padding of blanks and zeros at the end is left off.
+std::string show_name(const char (&name)[20]) {
+  std::size_t n = sizeof name;
+  while (n > 0 && (name[n - 1] == ' ' || name[n - 1] == '\0')) --n;
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char buf[5];
+      std::snprintf(buf, sizeof buf, "\\x%02X", c);
+      out += buf;
+    }
+  }
+  return out;
+}
+
+std::string csv_field(const std::string& s) {
+  if (s.find_first_of(",\"\n") == std::string::npos) return s;
+  std::string out = "\"";
+  for (const char c : s) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
+long truncated_distance(const ship& s, const coord& rim) {
+  const long dx = s.x - rim.x, dy = s.y - rim.y;
+  long r = static_cast<long>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
+  while (r * r > dx * dx + dy * dy) --r;
+  while ((r + 1) * (r + 1) <= dx * dx + dy * dy) ++r;
+  return r;
+}
+
+// Splits off the options; what is left are the positional arguments.
+struct parsed {
+  std::vector<std::string> args;
+  bool csv = false;
+  bool help = false;
+  std::optional<std::string> out;
+  std::optional<std::string> seed;
+  std::string error;
+};
+
+parsed parse_options(int argc, char** argv) {
+  parsed p;
+  for (int i = 2; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      p.help = true;
+    } else if (a == "--csv") {
+      p.csv = true;
+    } else if (a == "-o" || a == "--seed") {
+      if (i + 1 == argc) {
+        p.error = a + " needs a value";
+        return p;
+      }
+      (a == "-o" ? p.out : p.seed) = argv[++i];
+    } else if (a.size() > 1 && a[0] == '-' && !parse_number(a, -32768, 32767)) {
+      p.error = "unknown option " + a;
+      return p;
+    } else {
+      p.args.push_back(a);
+    }
+  }
+  return p;
+}
+
+// Loads the game, and reports a short or unreadable one. Returns false
+// when there is nothing to show at all.
+bool load_reporting(const std::string& dir, game& g, int& code) {
+  g = load_game(dir);
+  if (g.unreadable) {
+    code = fail(exit_data, g.error);
+    return false;
+  }
+  return true;
+}
+
+int cmd_list(const parsed& p) {
+  if (p.help) return std::fputs(usage_list, stdout), exit_ok;
+  if (p.out || p.seed) return usage_error("list takes no -o or --seed", usage_list);
+  if (p.args.size() != 1 && p.args.size() != 4) return usage_error("list needs DIR, and X Y RADIUS for a rim", usage_list);
+  std::optional<coord> rim;
+  if (p.args.size() == 4) {
+    std::string error;
+    rim = parse_rim({p.args[1], p.args[2], p.args[3]}, error);
+    if (!rim) return usage_error(error, usage_list);
+  }
+  game g;
+  int code = exit_ok;
+  if (!load_reporting(p.args[0], g, code)) return code;
+
+  if (p.csv) {
+    std::printf("slot,id,race,name,x,y%s\n", rim ? ",distance,beyond,new_x,new_y" : "");
+  } else {
+    std::printf("%4s %5s %5s  %-22s %6s %6s", "slot", "id", "race", "name", "x", "y");
+    if (rim) std::printf(" %8s  %s", "distance", "wrapped to");
+    std::printf("\n");
+  }
+  int occupied = 0, beyond = 0;
+  for (std::size_t i = 0; i < g.ships.size(); ++i) {
+    const ship& s = g.ships[i];
+    if (s.race == 0) continue;
+    ++occupied;
+    const std::string name = show_name(s.sName);
+    newcoord fin;
+    const bool moves = rim && c_out_of_range(&*rim, s.x, s.y, &fin) == 1;
+    beyond += moves;
+    if (p.csv) {
+      std::printf("%zu,%d,%d,%s,%d,%d", i + 1, s.id, s.race, csv_field(name).c_str(), s.x, s.y);
+      if (rim) {
+        std::printf(",%ld,%d,", truncated_distance(s, *rim), moves ? 1 : 0);
+        if (moves) std::printf("%d,%d", fin.x, fin.y);
+        else std::printf(",");
+      }
+    } else {
+      std::printf("%4zu %5d %5d  %-22s %6d %6d", i + 1, s.id, s.race, name.c_str(), s.x, s.y);
+      if (rim) std::printf(" %8ld", truncated_distance(s, *rim));
+      if (moves) std::printf("  -> (%d, %d)", fin.x, fin.y);
+    }
+    std::printf("\n");
+  }
+  if (!p.csv) {
+    std::printf("%zu slots read, %d occupied", g.ships.size(), occupied);
+    if (rim) std::printf(", %d beyond the rim", beyond);
+    std::printf("\n");
+  }
+  std::fflush(stdout);
+  if (!g.error.empty()) return fail(exit_data, g.error);
+  return exit_ok;
+}
+
+int cmd_map(const parsed& p) {
+  if (p.help) return std::fputs(usage_map, stdout), exit_ok;
+  if (p.args.size() != 4 || !p.out) return usage_error("map needs DIR X Y RADIUS and -o FILE.svg", usage_map);
+  if (p.seed || p.csv) return usage_error("map takes no --seed or --csv", usage_map);
+  std::string error;
+  const std::optional<coord> rim = parse_rim({p.args[1], p.args[2], p.args[3]}, error);
+  if (!rim) return usage_error(error, usage_map);
+  game g;
+  int code = exit_ok;
+  if (!load_reporting(p.args[0], g, code)) return code;
+  const std::string svg = render_map(g.ships, *rim);
+  std::ofstream out(*p.out, std::ios::binary | std::ios::trunc);
+  out << svg;
+  out.close();
+  if (!out) return fail(exit_usage, "cannot write " + *p.out);
+  if (!g.error.empty()) return fail(exit_data, g.error);
+  return exit_ok;
+}
+
+bool write_all(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error) {
+  std::FILE* f = std::fopen(path.c_str(), "wbx");  // never over an existing file
+  if (f == nullptr) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  if (std::fclose(f) != 0 || !ok) {
+    error = path + ": write failed";
+    return false;
+  }
+  return true;
+}
+
+int cmd_sample(const parsed& p) {
+  if (p.help) return std::fputs(usage_sample, stdout), exit_ok;
+  if (p.args.size() != 1 || p.out || p.csv) return usage_error("sample needs DIR", usage_sample);
+  std::uint64_t seed = 1;
+  if (p.seed) {
+    const auto n = parse_number(*p.seed, 0, 2147483647);
+    if (!n) return usage_error("bad seed '" + *p.seed + "': expected a whole number from 0 to 2147483647", usage_sample);
+    seed = static_cast<std::uint64_t>(*n);
+  }
+  const std::string& dir = p.args[0];
+  if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) return fail(exit_usage, dir + ": " + std::strerror(errno));
+  for (const char* name : {ship_file_name, shipxy_file_name}) {
+    struct stat st;
+    const std::string path = find_data_file(dir, name);
+    if (lstat(path.c_str(), &st) == 0) return fail(exit_usage, path + " exists: a sample never overwrites a game");
+  }
+  const sample_game s = make_sample(seed);
+  std::string error;
+  if (!write_all(compose_path(dir, ship_file_name), ship_file_bytes(slot_count, s.ships), error) ||
+      !write_all(compose_path(dir, shipxy_file_name), shipxy_file_bytes(s.positions), error))
+    return fail(exit_usage, error);
+  return exit_ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return std::fputs(usage_all, stderr), exit_usage;
+  const std::string command = argv[1];
+  if (command == "--help" || command == "-h") return std::fputs(usage_all, stdout), exit_ok;
+  if (command == "--version") return std::puts("rimview 1.0"), exit_ok;
+  const parsed p = parse_options(argc, argv);
+  const char* usage = command == "list" ? usage_list : command == "map" ? usage_map : usage_sample;
+  if (!p.error.empty()) return usage_error(p.error, usage);
+  if (command == "list") return cmd_list(p);
+  if (command == "map") return cmd_map(p);
+  if (command == "sample") return cmd_sample(p);
+  return usage_error("unknown command '" + command + "'", usage_all);
+}
