@@ -44,8 +44,10 @@ void write_game(const fs::path& dir, std::int16_t x, std::int16_t y, std::size_t
     xy.insert(xy.end(), p.begin(), p.end());
   }
   ships.resize(ships.size() + tail, 0xAB);
-  std::ofstream(dir / "ship.hst", std::ios::binary).write(reinterpret_cast<const char*>(ships.data()), static_cast<std::streamsize>(ships.size()));
-  std::ofstream(dir / "shipxy.hst", std::ios::binary).write(reinterpret_cast<const char*>(xy.data()), static_cast<std::streamsize>(xy.size()));
+  std::ofstream(dir / "ship.hst", std::ios::binary)
+      .write(reinterpret_cast<const char*>(ships.data()), static_cast<std::streamsize>(ships.size()));
+  std::ofstream(dir / "shipxy.hst", std::ios::binary)
+      .write(reinterpret_cast<const char*>(xy.data()), static_cast<std::streamsize>(xy.size()));
 }
 
 struct sample {
@@ -68,11 +70,13 @@ sample run_once(const std::vector<std::string>& cmd) {
   rusage ru{};
   wait4(pid, &status, 0, &ru);
   const auto t1 = std::chrono::steady_clock::now();
-  return {std::chrono::duration<double>(t1 - t0).count(), ru.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+  return {std::chrono::duration<double>(t1 - t0).count(), ru.ru_maxrss,
+          WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
 // The median wall time of `runs` runs, with `prepare` before each.
-double median_seconds(const std::vector<std::string>& cmd, int runs, void (*prepare)(const fs::path&), const fs::path& dir) {
+double median_seconds(const std::vector<std::string>& cmd, int runs, void (*prepare)(const fs::path&),
+                      const fs::path& dir) {
   std::vector<double> t;
   for (int i = 0; i < runs; ++i) {
     if (prepare) prepare(dir);
@@ -116,7 +120,8 @@ int main(int argc, char** argv) {
   fs::create_directories(dir);
   const std::string d = dir.string();
 
-  std::printf("rimwrap benchmark in %s, %d runs each, median wall time of whole processes\n\n", d.c_str(), runs);
+  std::printf("rimwrap benchmark in %s, %d runs each, median wall time of whole processes\n\n", d.c_str(),
+              runs);
 
   write_game(dir, 2000, 2000, 0);
   const std::vector<std::string> wrap = {rimwrap, d, "2000", "2000", "1000"};
@@ -127,19 +132,19 @@ int main(int argc, char** argv) {
   const long calls_bare = syscalls({bare, d}, dir);
   std::printf("nobody moved:  rimwrap %8.1f us   bare read    %8.1f us   ratio %.2f (goal at most 1.30)\n",
               nobody * 1e6, bare_read * 1e6, nobody / bare_read);
-  std::printf("               bare read that also empties and writes a log %8.1f us   ratio %.2f\n", bare_log * 1e6,
-              nobody / bare_log);
+  std::printf("               bare read that also empties and writes a log %8.1f us   ratio %.2f\n",
+              bare_log * 1e6, nobody / bare_log);
 
   const double all = median_seconds(wrap, runs, all_beyond, dir);
   const double bare_rewrite = median_seconds({bare, d, "rewrite"}, runs, all_beyond, dir);
   all_beyond(dir);
   const long calls_all = syscalls(wrap, dir);
-  std::printf("all 500 moved: rimwrap %8.1f us   bare rewrite %8.1f us   ratio %.2f\n", all * 1e6, bare_rewrite * 1e6,
-              all / bare_rewrite);
+  std::printf("all 500 moved: rimwrap %8.1f us   bare rewrite %8.1f us   ratio %.2f\n", all * 1e6,
+              bare_rewrite * 1e6, all / bare_rewrite);
 
   if (calls_nobody >= 0) {
-    std::printf("\nsystem calls:  rimwrap nobody moved %ld, all moved %ld; bare read %ld\n", calls_nobody, calls_all,
-                calls_bare);
+    std::printf("\nsystem calls:  rimwrap nobody moved %ld, all moved %ld; bare read %ld\n", calls_nobody,
+                calls_all, calls_bare);
     std::printf("               per rewritten slot, both files together: %.2f (goal at most 4)\n",
                 static_cast<double>(calls_all - calls_nobody) / slot_count);
   } else {
@@ -150,7 +155,8 @@ int main(int argc, char** argv) {
   const long rss_plain = run_once(wrap).max_rss_kb;
   write_game(dir, 2000, 2000, 100u << 20);
   const long rss_tail = run_once(wrap).max_rss_kb;
-  std::printf("peak memory:   complete files %ld KiB, with a 100 MB tail after slot 500 %ld KiB\n", rss_plain, rss_tail);
+  std::printf("peak memory:   complete files %ld KiB, with a 100 MB tail after slot 500 %ld KiB\n", rss_plain,
+              rss_tail);
 
   fs::remove_all(dir);
   return 0;

@@ -2,13 +2,12 @@
 // run, and ship files that may not be written. These need root (a mount, an
 // immutable attribute); where the machine refuses, the test says it skipped.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "records.h"
 #include "rim.h"
@@ -34,12 +33,14 @@ struct small_tmpfs {
 };
 
 // Writes `content` leaving the bytes [hole_begin, hole_end) unallocated.
-void write_sparse(const std::string& path, const bytes& content, std::size_t hole_begin, std::size_t hole_end) {
+void write_sparse(const std::string& path, const bytes& content, std::size_t hole_begin,
+                  std::size_t hole_end) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(pwrite(fd, content.data(), hole_begin, 0), static_cast<ssize_t>(hole_begin));
   const std::size_t rest = content.size() - hole_end;
-  ASSERT_EQ(pwrite(fd, content.data() + hole_end, rest, static_cast<off_t>(hole_end)), static_cast<ssize_t>(rest));
+  ASSERT_EQ(pwrite(fd, content.data() + hole_end, rest, static_cast<off_t>(hole_end)),
+            static_cast<ssize_t>(rest));
   close(fd);
 }
 
@@ -83,7 +84,8 @@ TEST(Faults, FullDeviceInTheMiddleOfTheRun) {
   bytes ship_expected = ship_file;
   bytes xy_expected = u.shipxy_file();
   for (const int slot : {1, 38, 421}) {
-    std::uint8_t* s = ship_expected.data() + ship_header_size + static_cast<std::size_t>(slot - 1) * ship_size;
+    std::uint8_t* s =
+        ship_expected.data() + ship_header_size + static_cast<std::size_t>(slot - 1) * ship_size;
     store_i16(s + 7, 0);
     store_i16(s + 9, 0);
     store_i16(s + 11, 0);
@@ -120,7 +122,8 @@ TEST(Faults, ShipFilesThatMayNotBeWritten) {
     ioctl(fd, FS_IOC_SETFLAGS, &flags);
     close(fd);
     EXPECT_EQ(r.exit_code, 1) << name << r;
-    EXPECT_EQ(as_text(read_file(d / "rimwrap.log")), std::string(name) == "ship.hst" ? msg_no_ship : msg_no_shipxy)
+    EXPECT_EQ(as_text(read_file(d / "rimwrap.log")),
+              std::string(name) == "ship.hst" ? msg_no_ship : msg_no_shipxy)
         << name;
     EXPECT_EQ(first_difference(u.ship_file(), read_file(d / "ship.hst")), "") << name;
     EXPECT_EQ(first_difference(u.shipxy_file(), read_file(d / "shipxy.hst")), "") << name;

@@ -12,7 +12,8 @@ namespace {
 
 // Reads at most `limit` bytes of a file; false with `error` set when the
 // file cannot be opened or read.
-bool read_prefix(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& out, std::string& error) {
+bool read_prefix(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& out,
+                 std::string& error) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) {
     error = path + ": " + std::strerror(errno);
@@ -45,7 +46,8 @@ game load_game(const std::string& dir) {
     g.unreadable = true;
     return g;
   }
-  const std::size_t ship_records = ships.size() < ship_header_size ? 0 : (ships.size() - ship_header_size) / ship_size;
+  const std::size_t ship_records =
+      ships.size() < ship_header_size ? 0 : (ships.size() - ship_header_size) / ship_size;
   const std::size_t xy_records = xy.size() / shipxy_size;
   const std::size_t slots = std::min(ship_records, xy_records);
   for (std::size_t i = 0; i < slots; ++i) {

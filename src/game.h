@@ -8,10 +8,10 @@
 #include "records.h"
 
 struct game {
-  std::vector<ship> ships;         // the complete ship records read, slot 1 first
-  std::vector<shipxy> positions;   // the complete position records read
-  std::string error;               // empty when both files hold all 500 slots
-  bool unreadable = false;         // a file or the directory could not be read at all
+  std::vector<ship> ships;        // the complete ship records read, slot 1 first
+  std::vector<shipxy> positions;  // the complete position records read
+  std::string error;              // empty when both files hold all 500 slots
+  bool unreadable = false;        // a file or the directory could not be read at all
 };
 
 // Reads up to 500 slots from both files of `dir`, never writing either.

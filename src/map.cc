@@ -52,24 +52,29 @@ std::string render_map(const std::vector<ship>& ships, const coord& rim) {
     lo_x = std::min<double>(lo_x, s.x), hi_x = std::max<double>(hi_x, s.x);
     lo_y = std::min<double>(lo_y, s.y), hi_y = std::max<double>(hi_y, s.y);
     newcoord fin;
-    if (c_out_of_range(&rim, s.x, s.y, &fin) == 1) moves.push_back({double(s.x), double(s.y), double(fin.x), double(fin.y)});
+    if (c_out_of_range(&rim, s.x, s.y, &fin) == 1)
+      moves.push_back({double(s.x), double(s.y), double(fin.x), double(fin.y)});
   }
   const double span = std::max({hi_x - lo_x, hi_y - lo_y, 10.0});
   const double pad = span * 0.06;
   lo_x -= pad, hi_x += pad, lo_y -= pad, hi_y += pad;
   const double w = hi_x - lo_x, h = hi_y - lo_y;
   const double unit = span / 400;  // one pixel of an 800-pixel-wide picture, roughly
-  const double legend_w = 180 * unit;
+  const double legend_w = 270 * unit;
 
   std::string out;
   out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  out += fmt("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"960\" height=\"%.0f\" viewBox=\"%.3f %.3f %.3f %.3f\">\n",
-             960 * h / (w + legend_w), lo_x, -hi_y, w + legend_w, h);
+  out +=
+      fmt("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"960\" height=\"%.0f\" viewBox=\"%.3f %.3f %.3f "
+          "%.3f\">\n",
+          960 * h / (w + legend_w), lo_x, -hi_y, w + legend_w, h);
   out += "<title>Ships and the rim</title>\n";
-  out += fmt(
-      "<defs><marker id=\"head\" viewBox=\"0 0 10 10\" refX=\"9\" refY=\"5\" markerWidth=\"6\" markerHeight=\"6\" "
-      "orient=\"auto-start-reverse\"><path d=\"M0,0 L10,5 L0,10 z\" fill=\"#333\"/></marker></defs>\n");
-  out += fmt("<rect x=\"%.3f\" y=\"%.3f\" width=\"%.3f\" height=\"%.3f\" fill=\"#fbfbf8\"/>\n", lo_x, -hi_y, w + legend_w, h);
+  out +=
+      fmt("<defs><marker id=\"head\" viewBox=\"0 0 10 10\" refX=\"9\" refY=\"5\" markerWidth=\"6\" "
+          "markerHeight=\"6\" "
+          "orient=\"auto-start-reverse\"><path d=\"M0,0 L10,5 L0,10 z\" fill=\"#333\"/></marker></defs>\n");
+  out += fmt("<rect x=\"%.3f\" y=\"%.3f\" width=\"%.3f\" height=\"%.3f\" fill=\"#fbfbf8\"/>\n", lo_x, -hi_y,
+             w + legend_w, h);
 
   // Grid and axes labelled in game coordinates.
   const double step = tick_step(span);
@@ -86,21 +91,25 @@ std::string render_map(const std::vector<ship>& ships, const coord& rim) {
 
   out += "<g transform=\"scale(1,-1)\">\n";
   out += fmt("<g stroke=\"#ddd\" stroke-width=\"%.3f\">\n", unit) + grid + "</g>\n";
-  out += fmt("<circle class=\"rim\" cx=\"%.3f\" cy=\"%.3f\" r=\"%.3f\" fill=\"none\" stroke=\"#222\" stroke-width=\"%.3f\" "
+  out += fmt("<circle class=\"rim\" cx=\"%.3f\" cy=\"%.3f\" r=\"%.3f\" fill=\"none\" stroke=\"#222\" "
+             "stroke-width=\"%.3f\" "
              "stroke-dasharray=\"",
              rim.x, rim.y, std::max<double>(rim.r1, 0), 2 * unit) +
          fmt("%.3f %.3f\"/>\n", 8 * unit, 4 * unit);
   out += fmt("<path class=\"centre\" d=\"M%.3f,%.3f h%.3f", rim.x - 6 * unit, rim.y, 12 * unit) +
-         fmt(" M%.3f,%.3f v%.3f\" stroke=\"#222\" stroke-width=\"%.3f\"/>\n", rim.x, rim.y - 6 * unit, 12 * unit, 1.5 * unit);
-  out += fmt("<g stroke=\"#333\" stroke-width=\"%.3f\" marker-end=\"url(#head)\" opacity=\"0.8\">\n", 1.2 * unit);
+         fmt(" M%.3f,%.3f v%.3f\" stroke=\"#222\" stroke-width=\"%.3f\"/>\n", rim.x, rim.y - 6 * unit,
+             12 * unit, 1.5 * unit);
+  out += fmt("<g stroke=\"#333\" stroke-width=\"%.3f\" marker-end=\"url(#head)\" opacity=\"0.55\">\n",
+             1.2 * unit);
   for (const move& m : moves)
-    out += fmt("<line class=\"move\" x1=\"%.0f\" y1=\"%.0f\" x2=\"%.0f\" y2=\"%.0f\"/>\n", m.x, m.y, m.to_x, m.to_y);
+    out += fmt("<line class=\"move\" x1=\"%.0f\" y1=\"%.0f\" x2=\"%.0f\" y2=\"%.0f\"/>\n", m.x, m.y, m.to_x,
+               m.to_y);
   out += "</g>\n";
   for (const ship& s : ships) {
     if (s.race == 0) continue;
-    out += fmt("<circle class=\"ship\" cx=\"%.0f\" cy=\"%.0f\" r=\"%.3f\" ", s.x, s.y, 3.5 * unit) + "fill=\"" +
-           colour_of(s.race) + "\"><title>ship " + std::to_string(s.id) + ", race " + std::to_string(s.race) +
-           fmt(", (%.0f, %.0f)</title></circle>\n", s.x, s.y);
+    out += fmt("<circle class=\"ship\" cx=\"%.0f\" cy=\"%.0f\" r=\"%.3f\" ", s.x, s.y, 3.5 * unit) +
+           "fill=\"" + colour_of(s.race) + "\"><title>ship " + std::to_string(s.id) + ", race " +
+           std::to_string(s.race) + fmt(", (%.0f, %.0f)</title></circle>\n", s.x, s.y);
   }
   out += "</g>\n";
 
@@ -111,7 +120,8 @@ std::string render_map(const std::vector<ship>& ships, const coord& rim) {
   double ly = -hi_y + 20 * unit;
   int occupied = 0;
   for (const auto& [race, n] : per_race) occupied += n;
-  out += fmt("<g class=\"legend\" font-family=\"sans-serif\" font-size=\"%.3f\" fill=\"#222\">\n", 1.2 * font);
+  out +=
+      fmt("<g class=\"legend\" font-family=\"sans-serif\" font-size=\"%.3f\" fill=\"#222\">\n", 1.2 * font);
   out += fmt("<text x=\"%.3f\" y=\"%.3f\" font-weight=\"bold\">", lx, ly) +
          fmt("Rim (%.0f, %.0f) radius %.0f</text>\n", rim.x, rim.y, rim.r1);
   ly += 18 * unit;

@@ -78,13 +78,14 @@ std::optional<coord> parse_rim(const std::vector<std::string>& a, std::string& e
   for (int i = 0; i < 3; ++i) {
     const auto n = parse_number(a[static_cast<std::size_t>(i)], i == 2 ? 0 : -32768, 32767);
     if (!n) {
-      error = std::string("bad ") + names[i] + " '" + a[static_cast<std::size_t>(i)] + "': expected a whole number " +
-              (i == 2 ? "from 0 to 32767" : "from -32768 to 32767");
+      error = std::string("bad ") + names[i] + " '" + a[static_cast<std::size_t>(i)] +
+              "': expected a whole number " + (i == 2 ? "from 0 to 32767" : "from -32768 to 32767");
       return std::nullopt;
     }
     v[i] = *n;
   }
-  return coord{static_cast<std::int16_t>(v[0]), static_cast<std::int16_t>(v[1]), static_cast<std::int16_t>(v[2]), 0};
+  return coord{static_cast<std::int16_t>(v[0]), static_cast<std::int16_t>(v[1]),
+               static_cast<std::int16_t>(v[2]), 0};
 }
 
 // The name with printable ASCII as it is, backslash doubled and every other
@@ -171,7 +172,8 @@ bool load_reporting(const std::string& dir, game& g, int& code) {
 int cmd_list(const parsed& p) {
   if (p.help) return std::fputs(usage_list, stdout), exit_ok;
   if (p.out || p.seed) return usage_error("list takes no -o or --seed", usage_list);
-  if (p.args.size() != 1 && p.args.size() != 4) return usage_error("list needs DIR, and X Y RADIUS for a rim", usage_list);
+  if (p.args.size() != 1 && p.args.size() != 4)
+    return usage_error("list needs DIR, and X Y RADIUS for a rim", usage_list);
   std::optional<coord> rim;
   if (p.args.size() == 4) {
     std::string error;
@@ -202,8 +204,10 @@ int cmd_list(const parsed& p) {
       std::printf("%zu,%d,%d,%s,%d,%d", i + 1, s.id, s.race, csv_field(name).c_str(), s.x, s.y);
       if (rim) {
         std::printf(",%ld,%d,", truncated_distance(s, *rim), moves ? 1 : 0);
-        if (moves) std::printf("%d,%d", fin.x, fin.y);
-        else std::printf(",");
+        if (moves)
+          std::printf("%d,%d", fin.x, fin.y);
+        else
+          std::printf(",");
       }
     } else {
       std::printf("%4zu %5d %5d  %-22s %6d %6d", i + 1, s.id, s.race, name.c_str(), s.x, s.y);
@@ -261,15 +265,19 @@ int cmd_sample(const parsed& p) {
   std::uint64_t seed = 1;
   if (p.seed) {
     const auto n = parse_number(*p.seed, 0, 2147483647);
-    if (!n) return usage_error("bad seed '" + *p.seed + "': expected a whole number from 0 to 2147483647", usage_sample);
+    if (!n)
+      return usage_error("bad seed '" + *p.seed + "': expected a whole number from 0 to 2147483647",
+                         usage_sample);
     seed = static_cast<std::uint64_t>(*n);
   }
   const std::string& dir = p.args[0];
-  if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) return fail(exit_usage, dir + ": " + std::strerror(errno));
+  if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST)
+    return fail(exit_usage, dir + ": " + std::strerror(errno));
   for (const char* name : {ship_file_name, shipxy_file_name}) {
     struct stat st;
     const std::string path = find_data_file(dir, name);
-    if (lstat(path.c_str(), &st) == 0) return fail(exit_usage, path + " exists: a sample never overwrites a game");
+    if (lstat(path.c_str(), &st) == 0)
+      return fail(exit_usage, path + " exists: a sample never overwrites a game");
   }
   const sample_game s = make_sample(seed);
   std::string error;

@@ -20,7 +20,7 @@ struct prng {
   std::int16_t in(int lo, int hi) { return static_cast<std::int16_t>(lo + below(hi - lo + 1)); }
 };
 
-const char* const name_parts[] = {"Nova",  "Orion", "Vega",   "Rigel", "Lyra",  "Draco",
+const char* const name_parts[] = {"Nova",  "Orion", "Vega",   "Rigel",  "Lyra",  "Draco",
                                   "Hydra", "Cetus", "Aquila", "Corvus", "Lupus", "Pavo"};
 
 }  // namespace

@@ -114,17 +114,21 @@ void universe::write_to(const std::string& dir) const {
 }
 
 std::ostream& operator<<(std::ostream& os, const run_result& r) {
-  os << "\ncommand: " << RIMWRAP_BIN;
+  os << "\ncommand: " << r.program;
   for (const std::string& a : r.args) os << " '" << a << "'";
   os << "\nexit status: " << r.exit_code << "\nstdout: [" << r.out << "]\nstderr: [" << r.err << "]\n";
   return os;
 }
 
-run_result run_rimwrap(const std::vector<std::string>& args, const run_options& options) {
+namespace {
+
+run_result run_program(const char* program, const std::vector<std::string>& args,
+                       const run_options& options) {
   temp_dir io;
   const std::string out_path = io / "stdout";
   const std::string err_path = io / "stderr";
   run_result result;
+  result.program = program;
   result.args = args;
 
   const pid_t pid = fork();
@@ -143,10 +147,10 @@ run_result run_rimwrap(const std::vector<std::string>& args, const run_options& 
       if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(125);
     }
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(RIMWRAP_BIN));
+    argv.push_back(const_cast<char*>(program));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    execv(RIMWRAP_BIN, argv.data());
+    execv(program, argv.data());
     _exit(126);
   }
   int status = 0;
@@ -156,6 +160,16 @@ run_result run_rimwrap(const std::vector<std::string>& args, const run_options& 
   result.out = as_text(read_file(out_path));
   result.err = as_text(read_file(err_path));
   return result;
+}
+
+}  // namespace
+
+run_result run_rimwrap(const std::vector<std::string>& args, const run_options& options) {
+  return run_program(RIMWRAP_BIN, args, options);
+}
+
+run_result run_rimview(const std::vector<std::string>& args, const run_options& options) {
+  return run_program(RIMVIEW_BIN, args, options);
 }
 
 std::string first_difference(const bytes& expected, const bytes& actual) {

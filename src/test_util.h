@@ -63,6 +63,7 @@ inline run_options with_file_size_limit(std::uint64_t limit) {
 }
 
 struct run_result {
+  std::string program;
   std::vector<std::string> args;
   int exit_code = -1;  // -1 when the process did not exit normally
   std::string out;
@@ -70,8 +71,10 @@ struct run_result {
 };
 std::ostream& operator<<(std::ostream& os, const run_result& r);
 
-// Runs the rimwrap binary with these arguments after the program name.
+// Runs the rimwrap or the rimview binary with these arguments after the
+// program name, standard input from /dev/null.
 run_result run_rimwrap(const std::vector<std::string>& args, const run_options& options = {});
+run_result run_rimview(const std::vector<std::string>& args, const run_options& options = {});
 
 // Empty when equal; otherwise the first differing offset, with both bytes
 // and the lengths, worded for a failure message.

@@ -1,0 +1,237 @@
+// End-to-end tests of rimview through the built binary: the preview agrees
+// with what rimwrap then writes, the CSV and the SVG parse, sample is
+// deterministic, every error has its message and exit code, and no ship
+// file is ever changed.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+#include "records.h"
+#include "test_util.h"
+
+namespace {
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+// Splits one CSV line, with quoted fields and doubled quotes inside them.
+std::vector<std::string> csv_fields(const std::string& line) {
+  std::vector<std::string> out(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+      out.back() += '"';
+      ++i;
+    } else if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ',' && !quoted) {
+      out.emplace_back();
+    } else {
+      out.back() += c;
+    }
+  }
+  EXPECT_FALSE(quoted) << "unterminated quote in: " << line;
+  return out;
+}
+
+struct game_files {
+  bytes ships, positions;
+};
+game_files files_of(const temp_dir& d) { return {read_file(d / "ship.hst"), read_file(d / "shipxy.hst")}; }
+
+std::int16_t ship_field(const bytes& ships, int slot, std::size_t offset) {
+  return load_i16(ships.data() + ship_header_size + static_cast<std::size_t>(slot - 1) * ship_size + offset);
+}
+
+TEST(Sample, IsCompleteAndTheSameForTheSameSeed) {
+  temp_dir a, b, c;
+  for (const auto& [dir, seed] : {std::pair{&a, "7"}, {&b, "7"}, {&c, "8"}}) {
+    const run_result r = run_rimview({"sample", dir->path + "/game", "--seed", seed});
+    ASSERT_EQ(r.exit_code, 0) << r;
+    EXPECT_EQ(r.out, "") << r;
+  }
+  auto files_in = [](const std::string& dir) {
+    return game_files{read_file(dir + "/ship.hst"), read_file(dir + "/shipxy.hst")};
+  };
+  const game_files fa = files_in(a / "game"), fb = files_in(b / "game"), fc = files_in(c / "game");
+  EXPECT_EQ(fa.ships.size(), 53502u);
+  EXPECT_EQ(fa.positions.size(), 4000u);
+  EXPECT_EQ(fa.ships, fb.ships);
+  EXPECT_EQ(fa.positions, fb.positions);
+  EXPECT_NE(fa.ships, fc.ships);
+}
+
+TEST(Sample, NeverOverwritesAGame) {
+  temp_dir d;
+  universe u;
+  write_file(d / "SHIP.HST", u.ship_file());
+  const run_result r = run_rimview({"sample", d.path});
+  EXPECT_EQ(r.exit_code, 1) << r;
+  EXPECT_NE(r.err.find("exists"), std::string::npos) << r;
+  EXPECT_EQ(read_file(d / "SHIP.HST"), u.ship_file());
+  EXPECT_FALSE(file_exists(d / "shipxy.hst"));
+}
+
+// The preview of a sample, slot for slot, is what rimwrap then writes.
+TEST(List, PreviewAgreesWithRimwrap) {
+  temp_dir d;
+  ASSERT_EQ(run_rimview({"sample", d.path, "--seed", "11"}).exit_code, 0);
+  const game_files before = files_of(d);
+  const run_result list = run_rimview({"list", d.path, "2000", "2000", "1000", "--csv"});
+  ASSERT_EQ(list.exit_code, 0) << list;
+  EXPECT_EQ(files_of(d).ships, before.ships) << "list changed ship.hst";
+
+  const std::vector<std::string> lines = split_lines(list.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "slot,id,race,name,x,y,distance,beyond,new_x,new_y");
+  std::map<int, std::pair<int, int>> moves;
+  int occupied = 0;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::vector<std::string> f = csv_fields(lines[i]);
+    ASSERT_EQ(f.size(), 10u) << lines[i];
+    ++occupied;
+    if (f[7] == "1") moves[std::stoi(f[0])] = {std::stoi(f[8]), std::stoi(f[9])};
+  }
+  EXPECT_GT(occupied, 400);
+  EXPECT_GT(moves.size(), 20u);
+
+  ASSERT_EQ(run_rimwrap({d.path, "2000", "2000", "1000"}).exit_code, 0);
+  const game_files after = files_of(d);
+  for (int slot = 1; slot <= slot_count; ++slot) {
+    const auto it = moves.find(slot);
+    const std::size_t at = ship_header_size + static_cast<std::size_t>(slot - 1) * ship_size;
+    if (it == moves.end()) {
+      EXPECT_TRUE(std::equal(before.ships.begin() + long(at), before.ships.begin() + long(at + ship_size),
+                             after.ships.begin() + long(at)))
+          << "slot " << slot << " changed without being listed as beyond";
+      continue;
+    }
+    EXPECT_EQ(ship_field(after.ships, slot, 13), it->second.first) << "slot " << slot;
+    EXPECT_EQ(ship_field(after.ships, slot, 15), it->second.second) << "slot " << slot;
+  }
+
+  const run_result again = run_rimview({"list", d.path, "2000", "2000", "1000"});
+  EXPECT_EQ(again.exit_code, 0) << again;
+  EXPECT_NE(again.out.find(std::to_string(occupied) + " occupied, 0 beyond the rim"), std::string::npos)
+      << again;
+}
+
+TEST(List, ShowsNamesSafelyAndQuotesCsv) {
+  temp_dir d;
+  universe u;
+  u.place(4, 100, 200);
+  ship& s = u.ships[3];
+  const char name[20] = {'A', ',', '"', 'b', '\\', '\x01', '\xE9', 'z', ' ', ' ',
+                         ' ', ' ', ' ', ' ', ' ',  ' ',    ' ',    ' ', ' ', ' '};
+  std::copy(name, name + 20, s.sName);
+  u.write_to(d.path);
+  const run_result table = run_rimview({"list", d.path});
+  EXPECT_EQ(table.exit_code, 0) << table;
+  EXPECT_NE(table.out.find("A,\"b\\\\\\x01\\xE9z "), std::string::npos) << table;
+  EXPECT_NE(table.out.find("500 slots read, 1 occupied"), std::string::npos) << table;
+  const run_result csv = run_rimview({"list", d.path, "--csv"});
+  const std::vector<std::string> lines = split_lines(csv.out);
+  ASSERT_EQ(lines.size(), 2u) << csv;
+  const std::vector<std::string> f = csv_fields(lines[1]);
+  ASSERT_EQ(f.size(), 6u) << lines[1];
+  EXPECT_EQ(f[3], "A,\"b\\\\\\x01\\xE9z");
+  EXPECT_EQ(f[4], "100");
+}
+
+TEST(Map, IsWellFormedWithAMarkPerShipAndAnArrowPerMove) {
+  temp_dir d;
+  ASSERT_EQ(run_rimview({"sample", d.path}).exit_code, 0);
+  const game_files before = files_of(d);
+  const std::string svg = d / "map.svg";
+  const run_result r = run_rimview({"map", d.path, "2000", "2000", "1000", "-o", svg});
+  ASSERT_EQ(r.exit_code, 0) << r;
+  EXPECT_EQ(files_of(d).ships, before.ships);
+  EXPECT_EQ(files_of(d).positions, before.positions);
+
+  const run_result list = run_rimview({"list", d.path, "2000", "2000", "1000", "--csv"});
+  int occupied = -1, beyond = 0;
+  for (const std::string& line : split_lines(list.out)) {
+    ++occupied;
+    if (occupied > 0 && csv_fields(line)[7] == "1") ++beyond;
+  }
+  const std::string text = as_text(read_file(svg));
+  auto count = [&](const std::string& what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("class=\"ship\""), occupied);
+  EXPECT_EQ(count("class=\"move\""), beyond);
+  EXPECT_EQ(count("class=\"rim\""), 1);
+
+  if (std::system("command -v xmllint >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "skipped the XML check: no xmllint";
+  EXPECT_EQ(std::system(("xmllint --noout '" + svg + "'").c_str()), 0) << "xmllint rejects " << svg;
+}
+
+TEST(Errors, EachWithItsMessageAndExitCode) {
+  temp_dir d;
+  universe u;
+  u.write_to(d.path);
+  temp_dir short_game;
+  bytes ships = u.ship_file();
+  ships.resize(2 + 107 * 10 + 5);
+  write_file(short_game / "ship.hst", ships);
+  write_file(short_game / "shipxy.hst", u.shipxy_file());
+  temp_dir no_xy;
+  write_file(no_xy / "ship.hst", u.ship_file());
+
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    std::string in_stderr;
+  } cases[] = {
+      {{}, 1, "usage: rimview COMMAND"},
+      {{"frobnicate"}, 1, "unknown command 'frobnicate'"},
+      {{"list"}, 1, "list needs DIR"},
+      {{"list", d.path, "12abc", "0", "10"}, 1, "bad X '12abc'"},
+      {{"list", d.path, "0", "40000", "10"}, 1, "bad Y '40000'"},
+      {{"list", d.path, "0", "0", "-5"}, 1, "bad RADIUS '-5'"},
+      {{"list", d.path, "--wide"}, 1, "unknown option --wide"},
+      {{"map", d.path, "0", "0", "10"}, 1, "map needs DIR X Y RADIUS and -o FILE.svg"},
+      {{"map", d.path, "0", "0", "10", "-o"}, 1, "-o needs a value"},
+      {{"sample", d.path, "--seed", "x"}, 1, "bad seed 'x'"},
+      {{"list", d / "missing"}, 2, "no such directory"},
+      {{"list", no_xy.path}, 2, "shipxy.hst: No such file or directory"},
+      {{"list", short_game.path}, 2, "ship.hst: holds only 10 complete records of 500"},
+      {{"map", short_game.path, "0", "0", "1", "-o", short_game / "m.svg"},
+       2,
+       "holds only 10 complete records"},
+  };
+  for (const auto& c : cases) {
+    const run_result r = run_rimview(c.args);
+    EXPECT_EQ(r.exit_code, c.code) << r;
+    EXPECT_NE(r.err.find(c.in_stderr), std::string::npos) << "expected in stderr: " << c.in_stderr << r;
+  }
+  // A short file is listed up to its last whole record.
+  const run_result r = run_rimview({"list", short_game.path});
+  EXPECT_NE(r.out.find("10 slots read"), std::string::npos) << r;
+  EXPECT_EQ(read_file(short_game / "ship.hst"), ships);
+}
+
+TEST(Help, EveryCommandHasHelpAndThereIsAVersion) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--help"}, {"list", "--help"}, {"map", "--help"}, {"sample", "--help"}}) {
+    const run_result r = run_rimview(args);
+    EXPECT_EQ(r.exit_code, 0) << r;
+    EXPECT_NE(r.out.find("usage: rimview"), std::string::npos) << r;
+  }
+  const run_result v = run_rimview({"--version"});
+  EXPECT_EQ(v.exit_code, 0) << v;
+  EXPECT_EQ(v.out, "rimview 1.0\n");
+}
+
+}  // namespace
