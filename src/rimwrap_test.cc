@@ -66,12 +66,13 @@ TEST(Usage, WrongArgumentCountWritesTheUsageMessageToLogAndStderr) {
 
 TEST(Usage, NoArgumentsCreatesNoLog) {
   temp_dir d;
+  const bool at_root_before = file_exists("/rimwrap.log");
   const run_result r = run_rimwrap({}, in_dir(d.path));
   EXPECT_EQ(r.exit_code, 1) << r;
   EXPECT_EQ(r.err, msg_usage) << r;
   EXPECT_EQ(r.out, "") << r;
-  EXPECT_FALSE(file_exists(d / "rimwrap.log"));
-  EXPECT_FALSE(file_exists(d / "/rimwrap.log"));
+  EXPECT_FALSE(file_exists(d / "rimwrap.log")) << "a log in the working directory";
+  EXPECT_EQ(file_exists("/rimwrap.log"), at_root_before) << "a log at the root";
 }
 
 TEST(Log, CannotBeOpenedWhateverTheArgumentCount) {
