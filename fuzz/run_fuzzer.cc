@@ -6,8 +6,10 @@
 #include <fuzzer/FuzzedDataProvider.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -49,8 +51,13 @@ bytes get(const std::string& path) {
 // input fills all 500 slots with structured records.
 bytes repeat(const bytes& pattern, std::size_t length) {
   bytes out(length, 0);
-  if (!pattern.empty()) {
-    for (std::size_t i = 0; i < length; ++i) out[i] = pattern[i % pattern.size()];
+  if (pattern.empty() || length == 0) return out;
+  std::size_t filled = std::min(pattern.size(), length);
+  std::memcpy(out.data(), pattern.data(), filled);
+  while (filled < length) {  // doubling copies keep the period of the pattern
+    const std::size_t n = std::min(filled, length - filled);
+    std::memcpy(out.data() + filled, out.data(), n);
+    filled += n;
   }
   return out;
 }
