@@ -80,11 +80,13 @@ std::string render_map(const std::vector<ship>& ships, const coord& rim) {
   const double step = tick_step(span);
   const double font = 11 * unit;
   std::string grid, labels;
-  for (double t = std::ceil(lo_x / step) * step; t <= hi_x; t += step) {
+  for (auto k = static_cast<long>(std::ceil(lo_x / step)); static_cast<double>(k) * step <= hi_x; ++k) {
+    const double t = static_cast<double>(k) * step;
     grid += fmt("<line x1=\"%.3f\" y1=\"%.3f\" x2=\"%.3f\" y2=\"%.3f\"/>\n", t, lo_y, t, hi_y);
     labels += fmt("<text x=\"%.3f\" y=\"%.3f\" text-anchor=\"middle\">%.0f</text>\n", t, -lo_y - 4 * unit, t);
   }
-  for (double t = std::ceil(lo_y / step) * step; t <= hi_y; t += step) {
+  for (auto k = static_cast<long>(std::ceil(lo_y / step)); static_cast<double>(k) * step <= hi_y; ++k) {
+    const double t = static_cast<double>(k) * step;
     grid += fmt("<line x1=\"%.3f\" y1=\"%.3f\" x2=\"%.3f\" y2=\"%.3f\"/>\n", lo_x, t, hi_x, t);
     labels += fmt("<text x=\"%.3f\" y=\"%.3f\">%.0f</text>\n", lo_x + 4 * unit, -t - 3 * unit, t);
   }
