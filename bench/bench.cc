@@ -29,23 +29,21 @@ using bytes = std::vector<std::uint8_t>;
 
 // A complete game: 500 occupied ships, all at `x`, `y`.
 void write_game(const fs::path& dir, std::int16_t x, std::int16_t y, std::size_t tail) {
-  bytes ships(ship_header_size, 0);
-  store_i16(ships.data(), 500);
-  bytes xy;
+  std::vector<ship> ships(slot_count, ship{});
+  std::vector<shipxy> positions;
   for (int i = 1; i <= slot_count; ++i) {
-    ship s{};
+    ship& s = ships[static_cast<std::size_t>(i - 1)];
     s.id = static_cast<std::int16_t>(i);
     s.race = static_cast<std::int16_t>(1 + i % 11);
     s.x = x;
     s.y = y;
-    const ship_bytes b = encode_ship(s);
-    ships.insert(ships.end(), b.begin(), b.end());
-    const shipxy_bytes p = encode_shipxy(shipxy{x, y, s.race, 100});
-    xy.insert(xy.end(), p.begin(), p.end());
+    positions.push_back(shipxy{x, y, s.race, 100});
   }
-  ships.resize(ships.size() + tail, 0xAB);
+  bytes ship_file = ship_file_image(slot_count, ships);
+  ship_file.resize(ship_file.size() + tail, 0xAB);
+  const bytes xy = shipxy_file_image(positions);
   std::ofstream(dir / "ship.hst", std::ios::binary)
-      .write(reinterpret_cast<const char*>(ships.data()), static_cast<std::streamsize>(ships.size()));
+      .write(reinterpret_cast<const char*>(ship_file.data()), static_cast<std::streamsize>(ship_file.size()));
   std::ofstream(dir / "shipxy.hst", std::ios::binary)
       .write(reinterpret_cast<const char*>(xy.data()), static_cast<std::streamsize>(xy.size()));
 }

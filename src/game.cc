@@ -65,22 +65,3 @@ game load_game(const std::string& dir) {
   }
   return g;
 }
-
-std::vector<std::uint8_t> ship_file_bytes(std::int16_t nsh, const std::vector<ship>& ships) {
-  std::vector<std::uint8_t> out(ship_header_size);
-  store_i16(out.data(), nsh);
-  for (const ship& s : ships) {
-    const ship_bytes b = encode_ship(s);
-    out.insert(out.end(), b.begin(), b.end());
-  }
-  return out;
-}
-
-std::vector<std::uint8_t> shipxy_file_bytes(const std::vector<shipxy>& positions) {
-  std::vector<std::uint8_t> out;
-  for (const shipxy& p : positions) {
-    const shipxy_bytes b = encode_shipxy(p);
-    out.insert(out.end(), b.begin(), b.end());
-  }
-  return out;
-}

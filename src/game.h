@@ -19,8 +19,4 @@ struct game {
 // says how many there were.
 game load_game(const std::string& dir);
 
-// Both files of a complete game, as bytes.
-std::vector<std::uint8_t> ship_file_bytes(std::int16_t nsh, const std::vector<ship>& ships);
-std::vector<std::uint8_t> shipxy_file_bytes(const std::vector<shipxy>& positions);
-
 #endif  // RIMWRAP_GAME_H

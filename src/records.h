@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 inline constexpr char ship_file_name[] = "ship.hst";
 inline constexpr char shipxy_file_name[] = "shipxy.hst";
@@ -190,6 +191,11 @@ ship decode_ship(const ship_bytes& bytes);
 ship_bytes encode_ship(const ship& s);
 shipxy decode_shipxy(const shipxy_bytes& bytes);
 shipxy_bytes encode_shipxy(const shipxy& s);
+
+// Whole file images: the count and the ship records, or the position
+// records, one after another.
+std::vector<std::uint8_t> ship_file_image(std::int16_t nsh, const std::vector<ship>& ships);
+std::vector<std::uint8_t> shipxy_file_image(const std::vector<shipxy>& positions);
 
 // Little-endian 16-bit access, independent of the host's byte order.
 constexpr std::int16_t load_i16(const std::uint8_t* p) {

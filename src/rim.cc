@@ -40,6 +40,12 @@ double to_double(long double v) { return static_cast<double>(v); }
 
 }  // namespace
 
+std::int64_t truncated_distance(const coord& start, std::int16_t x, std::int16_t y) {
+  const std::int64_t dx = x - std::int64_t{start.x};
+  const std::int64_t dy = y - std::int64_t{start.y};
+  return isqrt(dx * dx + dy * dy);
+}
+
 // The steps, in the formats that decide the last unit:
 //  - the differences, their squares and the truncated distance `range` are
 //    exact whole numbers (wider than 16 bits, so that no input overflows);
@@ -56,9 +62,8 @@ std::int16_t c_out_of_range(const coord* start, std::int16_t x, std::int16_t y, 
   const std::int64_t r1 = start->r1;
   if (r1 < 0) return 0;
 
-  const std::int64_t dx = x - x0;
   const std::int64_t dy = y - y0;
-  const std::int64_t range = isqrt(dx * dx + dy * dy);
+  const std::int64_t range = truncated_distance(*start, x, y);
   if (r1 >= range) return 0;
 
   const double q = to_double(static_cast<long double>(dy) / static_cast<long double>(range));

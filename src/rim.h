@@ -14,4 +14,8 @@
 // nothing lies beyond it.
 std::int16_t c_out_of_range(const coord* start, std::int16_t x, std::int16_t y, newcoord* fin);
 
+// The distance of (x, y) from the rim's centre, truncated to a whole number:
+// the value the rim test compares with the radius.
+std::int64_t truncated_distance(const coord& start, std::int16_t x, std::int16_t y);
+
 #endif  // RIMWRAP_RIM_H

@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -116,14 +115,6 @@ std::string csv_field(const std::string& s) {
   return out + "\"";
 }
 
-long truncated_distance(const ship& s, const coord& rim) {
-  const long dx = s.x - rim.x, dy = s.y - rim.y;
-  long r = static_cast<long>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
-  while (r * r > dx * dx + dy * dy) --r;
-  while ((r + 1) * (r + 1) <= dx * dx + dy * dy) ++r;
-  return r;
-}
-
 // Splits off the options; what is left are the positional arguments.
 struct parsed {
   std::vector<std::string> args;
@@ -203,7 +194,7 @@ int cmd_list(const parsed& p) {
     if (p.csv) {
       std::printf("%zu,%d,%d,%s,%d,%d", i + 1, s.id, s.race, csv_field(name).c_str(), s.x, s.y);
       if (rim) {
-        std::printf(",%ld,%d,", truncated_distance(s, *rim), moves ? 1 : 0);
+        std::printf(",%ld,%d,", static_cast<long>(truncated_distance(*rim, s.x, s.y)), moves ? 1 : 0);
         if (moves)
           std::printf("%d,%d", fin.x, fin.y);
         else
@@ -211,7 +202,7 @@ int cmd_list(const parsed& p) {
       }
     } else {
       std::printf("%4zu %5d %5d  %-22s %6d %6d", i + 1, s.id, s.race, name.c_str(), s.x, s.y);
-      if (rim) std::printf(" %8ld", truncated_distance(s, *rim));
+      if (rim) std::printf(" %8ld", static_cast<long>(truncated_distance(*rim, s.x, s.y)));
       if (moves) std::printf("  -> (%d, %d)", fin.x, fin.y);
     }
     std::printf("\n");
@@ -281,8 +272,8 @@ int cmd_sample(const parsed& p) {
   }
   const sample_game s = make_sample(seed);
   std::string error;
-  if (!write_all(compose_path(dir, ship_file_name), ship_file_bytes(slot_count, s.ships), error) ||
-      !write_all(compose_path(dir, shipxy_file_name), shipxy_file_bytes(s.positions), error))
+  if (!write_all(compose_path(dir, ship_file_name), ship_file_image(slot_count, s.ships), error) ||
+      !write_all(compose_path(dir, shipxy_file_name), shipxy_file_image(s.positions), error))
     return fail(exit_usage, error);
   return exit_ok;
 }

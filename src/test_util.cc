@@ -88,22 +88,13 @@ void universe::place(int slot, std::int16_t x, std::int16_t y, std::int16_t race
 }
 
 bytes universe::ship_file() const {
-  bytes out(ship_header_size);
-  store_i16(out.data(), nsh);
-  for (const ship& s : ships) {
-    const ship_bytes b = encode_ship(s);
-    out.insert(out.end(), b.begin(), b.end());
-  }
+  bytes out = ship_file_image(nsh, ships);
   out.insert(out.end(), ship_tail.begin(), ship_tail.end());
   return out;
 }
 
 bytes universe::shipxy_file() const {
-  bytes out;
-  for (const shipxy& p : positions) {
-    const shipxy_bytes b = encode_shipxy(p);
-    out.insert(out.end(), b.begin(), b.end());
-  }
+  bytes out = shipxy_file_image(positions);
   out.insert(out.end(), shipxy_tail.begin(), shipxy_tail.end());
   return out;
 }
