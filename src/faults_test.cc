@@ -15,10 +15,6 @@
 
 namespace {
 
-const std::string msg_write_ship = "Cannot write ship.hst file!\n ";
-const std::string msg_no_ship = "Cannot found ship.hst file!\nProg. Aborted!\n";
-const std::string msg_no_shipxy = "Cannot found shipxy.hst file!\nProg. Aborted!\n";
-
 // A small tmpfs mounted for one test.
 struct small_tmpfs {
   explicit small_tmpfs(const std::string& at) : path(at) {

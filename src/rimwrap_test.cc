@@ -11,16 +11,6 @@
 
 namespace {
 
-const std::string msg_log_failed = "Cannot update rimwrap.log! Prog. Aborted!\n";
-const std::string msg_usage = "Error using Rimwrap. Please read doc!\n";
-const std::string msg_no_ship = "Cannot found ship.hst file!\nProg. Aborted!\n";
-const std::string msg_no_shipxy = "Cannot found shipxy.hst file!\nProg. Aborted!\n";
-const std::string msg_read_shipxy = "Cannot read shipxy.hst file!\n ";
-const std::string msg_read_ship = "Cannot read ship.hst file!\n ";
-const std::string msg_write_shipxy = "Cannot write shipxy.hst file!\n ";
-const std::string msg_write_ship = "Cannot write ship.hst file!\n ";
-const std::string msg_done = "All's gone OK! Thanks using Rimwrap(v1.0) by Korvenlab!\n";
-
 const std::vector<std::string> rim_args = {"2000", "2000", "1000"};
 
 std::vector<std::string> args_for(const temp_dir& d, const std::vector<std::string>& rest) {

@@ -15,6 +15,17 @@
 
 using bytes = std::vector<std::uint8_t>;
 
+// rimwrap's complete logs, as the tests expect them byte for byte.
+inline const std::string msg_log_failed = "Cannot update rimwrap.log! Prog. Aborted!\n";
+inline const std::string msg_usage = "Error using Rimwrap. Please read doc!\n";
+inline const std::string msg_no_ship = "Cannot found ship.hst file!\nProg. Aborted!\n";
+inline const std::string msg_no_shipxy = "Cannot found shipxy.hst file!\nProg. Aborted!\n";
+inline const std::string msg_read_shipxy = "Cannot read shipxy.hst file!\n ";
+inline const std::string msg_read_ship = "Cannot read ship.hst file!\n ";
+inline const std::string msg_write_shipxy = "Cannot write shipxy.hst file!\n ";
+inline const std::string msg_write_ship = "Cannot write ship.hst file!\n ";
+inline const std::string msg_done = "All's gone OK! Thanks using Rimwrap(v1.0) by Korvenlab!\n";
+
 // A directory under $TMPDIR that is removed with everything in it.
 struct temp_dir {
   temp_dir();
