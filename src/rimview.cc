@@ -149,17 +149,6 @@ parsed parse_options(int argc, char** argv) {
   return p;
 }
 
-// Loads the game, and reports a short or unreadable one. Returns false
-// when there is nothing to show at all.
-bool load_reporting(const std::string& dir, game& g, int& code) {
-  g = load_game(dir);
-  if (g.unreadable) {
-    code = fail(exit_data, g.error);
-    return false;
-  }
-  return true;
-}
-
 int cmd_list(const parsed& p) {
   if (p.help) return std::fputs(usage_list, stdout), exit_ok;
   if (p.out || p.seed) return usage_error("list takes no -o or --seed", usage_list);
@@ -171,9 +160,8 @@ int cmd_list(const parsed& p) {
     rim = parse_rim({p.args[1], p.args[2], p.args[3]}, error);
     if (!rim) return usage_error(error, usage_list);
   }
-  game g;
-  int code = exit_ok;
-  if (!load_reporting(p.args[0], g, code)) return code;
+  const game g = load_game(p.args[0]);
+  if (g.unreadable) return fail(exit_data, g.error);
 
   if (p.csv) {
     std::printf("slot,id,race,name,x,y%s\n", rim ? ",distance,beyond,new_x,new_y" : "");
@@ -224,9 +212,8 @@ int cmd_map(const parsed& p) {
   std::string error;
   const std::optional<coord> rim = parse_rim({p.args[1], p.args[2], p.args[3]}, error);
   if (!rim) return usage_error(error, usage_map);
-  game g;
-  int code = exit_ok;
-  if (!load_reporting(p.args[0], g, code)) return code;
+  const game g = load_game(p.args[0]);
+  if (g.unreadable) return fail(exit_data, g.error);
   const std::string svg = render_map(g.ships, *rim);
   std::ofstream out(*p.out, std::ios::binary | std::ios::trunc);
   out << svg;
