@@ -14,10 +14,18 @@
 
 namespace {
 
+// The lines of a text that the program under test wrote; a Windows build
+// ends each with CR LF, and every line is checked for its CR.
 std::vector<std::string> split_lines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  for (std::string l; std::getline(in, l);) {
+    if (target_is_windows()) {
+      EXPECT_TRUE(!l.empty() && l.back() == '\r') << "a line without CR LF: " << l;
+      if (!l.empty() && l.back() == '\r') l.pop_back();
+    }
+    lines.push_back(l);
+  }
   return lines;
 }
 
@@ -231,7 +239,7 @@ TEST(Help, EveryCommandHasHelpAndThereIsAVersion) {
   }
   const run_result v = run_rimview({"--version"});
   EXPECT_EQ(v.exit_code, 0) << v;
-  EXPECT_EQ(v.out, "rimview 1.0\n");
+  EXPECT_EQ(v.out, target_text("rimview 1.0\n"));
 }
 
 }  // namespace

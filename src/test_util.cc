@@ -104,6 +104,72 @@ void universe::write_to(const std::string& dir) const {
   write_file(dir + "/shipxy.hst", shipxy_file());
 }
 
+namespace {
+
+std::vector<std::string> split_at_blanks(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+std::string from_env(const char* name, const char* fallback) {
+  const char* v = std::getenv(name);
+  return v != nullptr && *v != '\0' ? v : fallback;
+}
+
+// Made absolute once, so that a test that runs the program in another
+// working directory still finds it.
+std::string program_from_env(const char* name, const char* fallback) {
+  return std::filesystem::absolute(from_env(name, fallback)).string();
+}
+
+bool ends_with(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
+// Read once, at the first use: the message constants of the header need it
+// while the test program starts.
+const test_target& target() {
+  static const test_target t = [] {
+    test_target r;
+    r.launcher = split_at_blanks(from_env("RIMWRAP_TEST_LAUNCHER", ""));
+    r.rimwrap = program_from_env("RIMWRAP_TEST_RIMWRAP", RIMWRAP_BIN);
+    r.rimview = program_from_env("RIMWRAP_TEST_RIMVIEW", RIMVIEW_BIN);
+    r.windows = ends_with(r.rimwrap, ".exe");
+    return r;
+  }();
+  return t;
+}
+
+bool target_is_windows() { return target().windows; }
+
+std::string launcher_name() {
+  std::string name;
+  for (const std::string& w : target().launcher) name += (name.empty() ? "" : " ") + w;
+  return name;
+}
+
+// Wine maps the drive Z: to the root of the Linux file system.
+std::string target_path(const std::string& path) {
+  if (!target_is_windows() || path.empty() || path[0] != '/') return path;
+  std::string out = "Z:";
+  for (const char c : path) out += c == '/' ? '\\' : c;
+  return out;
+}
+
+std::string target_text(const std::string& text) {
+  if (!target_is_windows()) return text;
+  std::string out;
+  for (const char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
 std::ostream& operator<<(std::ostream& os, const run_result& r) {
   os << "\ncommand: " << r.program;
   for (const std::string& a : r.args) os << " '" << a << "'";
@@ -113,14 +179,18 @@ std::ostream& operator<<(std::ostream& os, const run_result& r) {
 
 namespace {
 
-run_result run_program(const char* program, const std::vector<std::string>& args,
+// Runs the program under the launcher, if any; the result shows the command
+// as it was given to the system.
+run_result run_program(const std::string& program, const std::vector<std::string>& args,
                        const run_options& options) {
+  std::vector<std::string> target_args;
+  for (const std::string& a : args) target_args.push_back(target_path(a));
   temp_dir io;
   const std::string out_path = io / "stdout";
   const std::string err_path = io / "stderr";
   run_result result;
-  result.program = program;
-  result.args = args;
+  result.program = launcher_name().empty() ? program : launcher_name() + " " + program;
+  result.args = target_args;
 
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -138,10 +208,11 @@ run_result run_program(const char* program, const std::vector<std::string>& args
       if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(125);
     }
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& w : target().launcher) argv.push_back(const_cast<char*>(w.c_str()));
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : target_args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    execv(program, argv.data());
+    execvp(argv[0], argv.data());
     _exit(126);
   }
   int status = 0;
@@ -156,11 +227,11 @@ run_result run_program(const char* program, const std::vector<std::string>& args
 }  // namespace
 
 run_result run_rimwrap(const std::vector<std::string>& args, const run_options& options) {
-  return run_program(RIMWRAP_BIN, args, options);
+  return run_program(target().rimwrap, args, options);
 }
 
 run_result run_rimview(const std::vector<std::string>& args, const run_options& options) {
-  return run_program(RIMVIEW_BIN, args, options);
+  return run_program(target().rimview, args, options);
 }
 
 std::string first_difference(const bytes& expected, const bytes& actual) {

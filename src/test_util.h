@@ -15,16 +15,44 @@
 
 using bytes = std::vector<std::uint8_t>;
 
-// rimwrap's complete logs, as the tests expect them byte for byte.
-inline const std::string msg_log_failed = "Cannot update rimwrap.log! Prog. Aborted!\n";
-inline const std::string msg_usage = "Error using Rimwrap. Please read doc!\n";
-inline const std::string msg_no_ship = "Cannot found ship.hst file!\nProg. Aborted!\n";
-inline const std::string msg_no_shipxy = "Cannot found shipxy.hst file!\nProg. Aborted!\n";
-inline const std::string msg_read_shipxy = "Cannot read shipxy.hst file!\n ";
-inline const std::string msg_read_ship = "Cannot read ship.hst file!\n ";
-inline const std::string msg_write_shipxy = "Cannot write shipxy.hst file!\n ";
-inline const std::string msg_write_ship = "Cannot write ship.hst file!\n ";
-inline const std::string msg_done = "All's gone OK! Thanks using Rimwrap(v1.0) by Korvenlab!\n";
+// The programs under test. By default the native rimwrap and rimview built
+// beside the tests; the environment can name other builds of them and a
+// launcher that runs them, so the same suite checks every platform:
+//   RIMWRAP_TEST_RIMWRAP, RIMWRAP_TEST_RIMVIEW  paths of the two programs
+//   RIMWRAP_TEST_LAUNCHER                       a command prefix, words split
+//                                               at blanks ("qemu-aarch64-static",
+//                                               "/usr/lib/wine/wine64")
+// A program whose name ends in ".exe" is a Windows build: absolute paths in
+// its arguments are given as Wine's drive Z: shows them, and its text
+// output ends lines in CR LF.
+struct test_target {
+  std::vector<std::string> launcher;  // empty: run the program directly
+  std::string rimwrap;
+  std::string rimview;
+  bool windows = false;
+};
+const test_target& target();
+bool target_is_windows();
+// The launcher's command, or "" for the native programs; for skip messages.
+std::string launcher_name();
+// An absolute path as the program under test sees it: "/tmp/x" stays on
+// Linux and is "Z:\tmp\x" for a Windows build.
+std::string target_path(const std::string& path);
+// A text as the program under test writes it to a text stream: on Windows
+// every line feed becomes CR LF.
+std::string target_text(const std::string& text);
+
+// rimwrap's complete logs, as the tests expect them byte for byte from the
+// program under test (with CR LF line ends from a Windows build).
+inline const std::string msg_log_failed = target_text("Cannot update rimwrap.log! Prog. Aborted!\n");
+inline const std::string msg_usage = target_text("Error using Rimwrap. Please read doc!\n");
+inline const std::string msg_no_ship = target_text("Cannot found ship.hst file!\nProg. Aborted!\n");
+inline const std::string msg_no_shipxy = target_text("Cannot found shipxy.hst file!\nProg. Aborted!\n");
+inline const std::string msg_read_shipxy = target_text("Cannot read shipxy.hst file!\n ");
+inline const std::string msg_read_ship = target_text("Cannot read ship.hst file!\n ");
+inline const std::string msg_write_shipxy = target_text("Cannot write shipxy.hst file!\n ");
+inline const std::string msg_write_ship = target_text("Cannot write ship.hst file!\n ");
+inline const std::string msg_done = target_text("All's gone OK! Thanks using Rimwrap(v1.0) by Korvenlab!\n");
 
 // A directory under $TMPDIR that is removed with everything in it.
 struct temp_dir {
@@ -82,8 +110,10 @@ struct run_result {
 };
 std::ostream& operator<<(std::ostream& os, const run_result& r);
 
-// Runs the rimwrap or the rimview binary with these arguments after the
-// program name, standard input from /dev/null.
+// Runs the rimwrap or the rimview binary under test with these arguments
+// after the program name, standard input from /dev/null. For a Windows
+// build every argument that is an absolute path is passed through
+// target_path.
 run_result run_rimwrap(const std::vector<std::string>& args, const run_options& options = {});
 run_result run_rimview(const std::vector<std::string>& args, const run_options& options = {});
 
