@@ -19,6 +19,10 @@ set(RIMWRAP_MINGW_DEPS "" CACHE PATH "Prefix holding the MinGW builds of GMP and
 set(CMAKE_FIND_ROOT_PATH /usr/${RIMWRAP_MINGW_TRIPLET})
 if(RIMWRAP_MINGW_DEPS)
   list(APPEND CMAKE_FIND_ROOT_PATH ${RIMWRAP_MINGW_DEPS})
+  # Its headers are system headers here, as /usr/include is on Linux: their
+  # own warnings are not the project's.
+  set(CMAKE_C_STANDARD_INCLUDE_DIRECTORIES ${RIMWRAP_MINGW_DEPS}/include)
+  set(CMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES ${RIMWRAP_MINGW_DEPS}/include)
 endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

@@ -304,6 +304,10 @@ TEST(Pass, WriteFailuresStopAtTheRecordThatFailed) {
   {
     // Slot 100 of the ship file starts at byte 10,595, past the file-size
     // limit, while its position record, at byte 792, lies below it.
+    if (target_is_windows())
+      GTEST_SKIP() << "skipped the file-size limit under " << launcher_name()
+                   << ": Windows has no SIGXFSZ for the program to ignore, so the limit kills Wine's process "
+                      "instead of failing the write";
     temp_dir d;
     universe u;
     for (const int slot : {1, 2, 100, 300}) u.place(slot, 3100, 2000);
@@ -451,6 +455,9 @@ TEST(Open, FifosAndSocketsInPlaceOfAShipFileAreRefused) {
 // A FIFO in place of the log with nobody reading it cannot be opened: the
 // run says so on standard error instead of waiting for a reader.
 TEST(Log, AFifoWithoutReaderInPlaceOfTheLogIsRefused) {
+  if (target_is_windows())
+    GTEST_SKIP() << "skipped under " << launcher_name()
+                 << ": a FIFO is a Linux file type, which Wine opens for a Windows program like a file";
   temp_dir d;
   universe u;
   u.place(1, 3100, 2000);
@@ -581,6 +588,9 @@ universe two_to_move() {
 }
 
 TEST(FaultHook, AFailedWriteStopsTheRunAtThatRecord) {
+  if (!target_is_this_build())
+    GTEST_SKIP() << "skipped: the fault hook is built only into the native test build, not into the "
+                    "program under test";
   const struct {
     std::string fault;
     std::string message;
@@ -613,6 +623,9 @@ TEST(FaultHook, AFailedWriteStopsTheRunAtThatRecord) {
 // Killed before the third record write, the run leaves slot 2 rewritten and
 // slot 5 untouched; a normal run then finishes the job.
 TEST(FaultHook, KilledBeforeAWriteARerunFinishesTheJob) {
+  if (!target_is_this_build())
+    GTEST_SKIP() << "skipped: the fault hook is built only into the native test build, not into the "
+                    "program under test";
   temp_dir d;
   universe u = two_to_move();
   u.write_to(d.path);
@@ -630,6 +643,9 @@ TEST(FaultHook, KilledBeforeAWriteARerunFinishesTheJob) {
 // Cut after 12 bytes, slot 2's ship record holds its new warp, waypoint and
 // the first byte of dyWaypoint, and its old bytes from there on.
 TEST(FaultHook, AWriteCutShortIsAFailure) {
+  if (!target_is_this_build())
+    GTEST_SKIP() << "skipped: the fault hook is built only into the native test build, not into the "
+                    "program under test";
   temp_dir d;
   universe u = two_to_move();
   u.write_to(d.path);
@@ -649,6 +665,9 @@ TEST(FaultHook, AWriteCutShortIsAFailure) {
 // A mistyped instruction stops the test build before it touches anything;
 // the shipped rimwrap takes no notice of the variable at all.
 TEST(FaultHook, OnlyTheTestBuildReadsTheInstruction) {
+  if (!target_is_this_build())
+    GTEST_SKIP() << "skipped: the fault hook is built only into the native test build, not into the "
+                    "program under test";
   for (const std::string bad : {"eio", "eio:0", "eio:x", "kill:1:2", "short:1", "short:1:", "cut:1"}) {
     temp_dir d;
     universe u = two_to_move();

@@ -146,6 +146,11 @@ const test_target& target() {
 
 bool target_is_windows() { return target().windows; }
 
+bool target_is_this_build() {
+  return target().launcher.empty() && target().rimwrap == std::filesystem::absolute(RIMWRAP_BIN).string() &&
+         target().rimview == std::filesystem::absolute(RIMVIEW_BIN).string();
+}
+
 std::string launcher_name() {
   std::string name;
   for (const std::string& w : target().launcher) name += (name.empty() ? "" : " ") + w;

@@ -33,6 +33,9 @@ struct test_target {
 };
 const test_target& target();
 bool target_is_windows();
+// True when the programs under test are the native ones built beside the
+// tests, run directly (no RIMWRAP_TEST_* override).
+bool target_is_this_build();
 // The launcher's command, or "" for the native programs; for skip messages.
 std::string launcher_name();
 // An absolute path as the program under test sees it: "/tmp/x" stays on
