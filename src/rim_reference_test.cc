@@ -274,4 +274,98 @@ TEST(FastPath, SineAndCosineWithinTheirBound) {
   std::printf("sin, cos: the largest relative error is 2^%.1f\n", worst);
 }
 
+// A direction and radius as the tool sees them, and a position at the
+// centre (0, 0) that has them.
+struct direction_case {
+  std::int64_t dy, range, r1;
+  int rule;
+};
+
+// Random directions over the whole input range (differences up to 65535,
+// distances up to 92681), half of them at radii where an offset is whole.
+std::vector<direction_case> direction_cases(int n, unsigned seed) {
+  std::vector<direction_case> cs;
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> d(-65535, 65535);
+  while (static_cast<int>(cs.size()) < n) {
+    const std::int64_t dx = d(rng), dy = d(rng);
+    const std::int64_t range = [&] {
+      std::int64_t r = static_cast<std::int64_t>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
+      while (r * r > dx * dx + dy * dy) --r;
+      while ((r + 1) * (r + 1) <= dx * dx + dy * dy) ++r;
+      return r;
+    }();
+    if (range < 2) continue;
+    const std::int64_t g = range / std::gcd(range, std::abs(dy));
+    std::int64_t r1 =
+        std::uniform_int_distribution<std::int64_t>(0, std::min<std::int64_t>(range - 1, 32767))(rng);
+    if (cs.size() % 2 == 0 && g < range) r1 = g * std::max<std::int64_t>(1, r1 / g);
+    if (r1 >= range || r1 > 32767) continue;
+    cs.push_back({dy, range, r1, quadrant_rule(dx, dy)});
+  }
+  return cs;
+}
+
+// Wherever the fast path certifies its result, it is the MPFR result.
+TEST(FastPath, AgreesWithMpfrWhereItCertifies) {
+  long certified = 0, fell_back = 0;
+  for (const direction_case& c : direction_cases(300000, 8)) {
+    rim_offset fast{};
+    if (!wrap_offset_fast(c.dy, c.range, c.rule, c.r1, &fast)) {
+      ++fell_back;
+      continue;
+    }
+    ++certified;
+    const rim_offset slow = wrap_offset_mpfr(c.dy, c.range, c.rule, c.r1);
+    ASSERT_TRUE(fast.x == slow.x && fast.y == slow.y)
+        << "dy " << c.dy << " range " << c.range << " rule " << c.rule << " r1 " << c.r1 << ": fast ("
+        << fast.x << ", " << fast.y << "), MPFR (" << slow.x << ", " << slow.y << ")";
+  }
+  std::printf("fast path: %ld certified, %ld left to MPFR\n", certified, fell_back);
+  EXPECT_GT(certified, 299000);
+}
+
+// The MPFR evaluation alone, as every fallback uses it, against the
+// reference.
+TEST(SlowPath, AgreesWithTheReference) {
+  reference_direction ref;
+  reference_init(ref);
+  for (const direction_case& c : direction_cases(20000, 9)) {
+    const rim_offset slow = wrap_offset_mpfr(c.dy, c.range, c.rule, c.r1);
+    reference_set_quotient(ref, c.dy, c.range);
+    reference_set_rule(ref, c.rule);
+    const reference_offset want = reference_offsets(ref, c.r1);
+    ASSERT_TRUE(slow.x == want.x && slow.y == want.y)
+        << "dy " << c.dy << " range " << c.range << " rule " << c.rule << " r1 " << c.r1;
+  }
+  reference_clear(ref);
+}
+
+// Directions the fast path cannot certify exist (about one in 10,000), and
+// c_out_of_range gives the reference's result on them through MPFR.
+TEST(FastPath, FallbacksAreDecidedByMpfr) {
+  int found = 0;
+  for (std::int64_t range = 20000; range < 32768 && found < 8; ++range) {
+    for (std::int64_t dy = 1; dy <= range && found < 8; dy += 97) {
+      rim_offset unused{};
+      if (wrap_offset_fast(dy, range, 4, 1, &unused)) continue;
+      ++found;
+      std::int64_t dx = static_cast<std::int64_t>(std::sqrt(static_cast<double>(range * range - dy * dy)));
+      while (dx * dx + dy * dy < range * range) ++dx;
+      if (dx == 0) dx = 1;
+      const std::int64_t g = range / std::gcd(range, dy);
+      for (const std::int64_t r1 : {g < range ? g : range / 2, range / 3, range - 1}) {
+        const coord rim{0, 0, static_cast<std::int16_t>(r1), 0};
+        newcoord ours{}, theirs{};
+        ASSERT_EQ(c_out_of_range(&rim, static_cast<std::int16_t>(dx), static_cast<std::int16_t>(dy), &ours),
+                  1);
+        reference_out_of_range(rim, static_cast<std::int16_t>(dx), static_cast<std::int16_t>(dy), theirs);
+        EXPECT_TRUE(ours.x == theirs.x && ours.y == theirs.y)
+            << "r1 " << r1 << " (" << dx << ", " << dy << ")";
+      }
+    }
+  }
+  EXPECT_EQ(found, 8) << "no direction left to MPFR was found to test";
+}
+
 }  // namespace

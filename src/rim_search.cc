@@ -108,9 +108,9 @@ void report_mismatch(shared_state& st, const char* which, std::int64_t dx, std::
   if (st.printed >= 40) return;
   ++st.printed;
   std::printf(
-      "mismatch (%s): centre (0, 0), r1 %lld, ship (%lld, %lld), rule %d: tool (%lld, %lld), "
+      "mismatch (%s): centre (0, 0), r1 %lld, ship (%lld, %lld), rule %d: %s gives (%lld, %lld), "
       "reference (%lld, %lld)\n",
-      which, static_cast<long long>(r1), static_cast<long long>(dx), static_cast<long long>(dy), rule,
+      which, static_cast<long long>(r1), static_cast<long long>(dx), static_cast<long long>(dy), rule, which,
       static_cast<long long>(got.x), static_cast<long long>(got.y), static_cast<long long>(want.x),
       static_cast<long long>(want.y));
   std::fflush(stdout);
@@ -129,7 +129,7 @@ void compare(shared_state& st, reference_direction& ref, std::int64_t dx, std::i
         c_out_of_range(&rim, static_cast<std::int16_t>(dx), static_cast<std::int16_t>(dy), &fin);
     if (answer != 1 || fin.x != want.x || fin.y != want.y) {
       ++c_new.mismatches;
-      report_mismatch(st, "new", dx, dy, r1, rule, {fin.x, fin.y}, want);
+      report_mismatch(st, "c_out_of_range", dx, dy, r1, rule, {fin.x, fin.y}, want);
     }
   }
   if (st.opt.eval_old) {
@@ -138,7 +138,7 @@ void compare(shared_state& st, reference_direction& ref, std::int64_t dx, std::i
     const rim_offset got = old_offset(dy, range, rule, r1);
     if (got.x != want.x || got.y != want.y) {
       ++c_old.mismatches;
-      report_mismatch(st, "old", dx, dy, r1, rule, got, want);
+      report_mismatch(st, "old long double", dx, dy, r1, rule, got, want);
     }
   }
 }
