@@ -104,7 +104,11 @@ std::int16_t c_out_of_range(const coord* start, std::int16_t x, std::int16_t y, 
   const std::int64_t range = truncated_distance(*start, x, y);
   if (r1 >= range) return 0;
 
-  const rim_offset off = wrap_offset_mpfr(y - y0, range, quadrant_rule(x - x0, y - y0), r1);
+  // The fast path where it certifies every rounding, MPFR where not.
+  const std::int64_t dy = y - y0;
+  const int rule = quadrant_rule(x - x0, dy);
+  rim_offset off{};
+  if (!wrap_offset_fast(dy, range, rule, r1, &off)) off = wrap_offset_mpfr(dy, range, rule, r1);
   fin->y = to_i16(off.y + y0);
   fin->x = to_i16(off.x + x0);
   return 1;

@@ -82,10 +82,9 @@ void reference_set_rule(reference_direction& d, int rule) {
   }
   mpfr_clear(pi);
   mpfr_clear(two_pi);
-  mpfr_sin(d.wide, d.angolo, MPFR_RNDN);
+  mpfr_sin_cos(d.wide, d.wide2, d.angolo, MPFR_RNDN);
   to_extended(d.sine, d.wide);
-  mpfr_cos(d.wide, d.angolo, MPFR_RNDN);
-  to_extended(d.cosine, d.wide);
+  to_extended(d.cosine, d.wide2);
 }
 
 reference_offset reference_offsets(reference_direction& d, std::int64_t r1) {
