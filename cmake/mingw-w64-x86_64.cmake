@@ -11,8 +11,12 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
 set(RIMWRAP_MINGW_TRIPLET x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${RIMWRAP_MINGW_TRIPLET}-gcc)
-set(CMAKE_CXX_COMPILER ${RIMWRAP_MINGW_TRIPLET}-g++)
+# The POSIX thread model, where Debian installs it: its C++ library has
+# std::thread and std::mutex, which the win32 model of GCC 12 lacks.
+find_program(RIMWRAP_MINGW_CC NAMES ${RIMWRAP_MINGW_TRIPLET}-gcc-posix ${RIMWRAP_MINGW_TRIPLET}-gcc)
+find_program(RIMWRAP_MINGW_CXX NAMES ${RIMWRAP_MINGW_TRIPLET}-g++-posix ${RIMWRAP_MINGW_TRIPLET}-g++)
+set(CMAKE_C_COMPILER ${RIMWRAP_MINGW_CC})
+set(CMAKE_CXX_COMPILER ${RIMWRAP_MINGW_CXX})
 set(CMAKE_RC_COMPILER ${RIMWRAP_MINGW_TRIPLET}-windres)
 
 set(RIMWRAP_MINGW_DEPS "" CACHE PATH "Prefix holding the MinGW builds of GMP and MPFR")

@@ -455,9 +455,6 @@ TEST(Open, FifosAndSocketsInPlaceOfAShipFileAreRefused) {
 // A FIFO in place of the log with nobody reading it cannot be opened: the
 // run says so on standard error instead of waiting for a reader.
 TEST(Log, AFifoWithoutReaderInPlaceOfTheLogIsRefused) {
-  if (target_is_windows())
-    GTEST_SKIP() << "skipped under " << launcher_name()
-                 << ": a FIFO is a Linux file type, which Wine opens for a Windows program like a file";
   temp_dir d;
   universe u;
   u.place(1, 3100, 2000);
