@@ -137,6 +137,8 @@ run_result run_program(const char* program, const std::vector<std::string>& args
       const rlimit lim{*options.file_size_limit, *options.file_size_limit};
       if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(125);
     }
+    for (const auto& [name, value] : options.env)
+      if (setenv(name.c_str(), value.c_str(), 1) != 0) _exit(125);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -161,6 +163,11 @@ run_result run_rimwrap(const std::vector<std::string>& args, const run_options& 
 
 run_result run_rimview(const std::vector<std::string>& args, const run_options& options) {
   return run_program(RIMVIEW_BIN, args, options);
+}
+
+run_result run_program_at(const std::string& program, const std::vector<std::string>& args,
+                          const run_options& options) {
+  return run_program(program.c_str(), args, options);
 }
 
 std::string first_difference(const bytes& expected, const bytes& actual) {
