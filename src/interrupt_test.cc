@@ -220,19 +220,19 @@ run_result run_under_strace(const std::string& dir, const fault& f) {
   return run_program_at(strace, args);
 }
 
-// A game with one ship beyond the rim whose first write strace fails: the
-// run must then report the position file, or strace cannot do its job here.
+// Whether strace can trace and inject here, tried on a program that has
+// nothing to do with rimwrap: echo whose one write fails must say so.
 std::string strace_unavailable() {
   static const std::string why = [] {
-    if (find_program("strace").empty()) return std::string("strace is not installed");
-    temp_dir d;
-    universe u;
-    u.place(7, 3100, 2000);
-    put_files(d.path, {u.ship_file(), u.shipxy_file()});
-    const run_result r = run_under_strace(d.path, {fault_kind::eio, 1});
-    if (r.exit_code == 3 && log_in(d.path) == msg_write_shipxy) return std::string();
+    const std::string strace = find_program("strace"), echo = find_program("echo");
+    if (strace.empty()) return std::string("strace is not installed");
+    if (echo.empty()) return std::string("no echo program to try strace on");
+    const run_result r = run_program_at(strace, {"-f", "-qq", "-o", "/dev/null", "-e", "trace=write", "-e",
+                                                 "inject=write:error=EIO:when=1", echo, "hello"});
+    if (r.exit_code == 1 && r.out.empty() && r.err.find("Input/output error") != std::string::npos)
+      return std::string();
     std::ostringstream os;
-    os << "strace cannot inject faults here (ptrace refused or not Linux x86-64?):" << r;
+    os << "strace cannot inject faults here (ptrace refused?):" << r;
     return os.str();
   }();
   return why;
@@ -252,6 +252,8 @@ std::string faulty_unavailable() { return ""; }
 run_result run_faulty(const std::string&, const fault&) { return {}; }
 std::string faulty_unavailable() { return "this build has no fault-hook build of rimwrap (rimwrap_faulty)"; }
 #endif
+
+void PrintTo(const mechanism& m, std::ostream* os) { *os << m.name; }
 
 const mechanism mechanisms[] = {
     {"strace", run_under_strace, strace_unavailable, false},
