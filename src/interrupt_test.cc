@@ -217,7 +217,12 @@ run_result run_under_strace(const std::string& dir, const fault& f) {
                                    "-e", inject, RIMWRAP_BIN};
   const std::vector<std::string> rest = with_dir(dir);
   args.insert(args.end(), rest.begin(), rest.end());
-  return run_program_at(strace, args);
+  // LeakSanitizer cannot work under ptrace; a sanitizer build checks leaks
+  // in its runs outside strace.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  run_options o;
+  o.env = {{"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"}};
+  return run_program_at(strace, args, o);
 }
 
 // Whether strace can trace and inject here, tried on a program that has
