@@ -1,22 +1,8 @@
 #include "cmdline.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
-#include <cstring>
-
 namespace {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_ignoring_case(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    if (ascii_lower(*a) != ascii_lower(*b)) return false;
-  }
-  return *a == *b;
-}
 
 }  // namespace
 
@@ -38,23 +24,4 @@ std::string compose_path(const std::string& dir, const char* name) {
   path += path_separator;
   path += name;
   return path;
-}
-
-std::string find_data_file(const std::string& dir, const char* name) {
-  std::string exact = compose_path(dir, name);
-  struct stat st;
-  if (lstat(exact.c_str(), &st) == 0) return exact;
-
-  DIR* d = opendir(compose_path(dir, "").c_str());
-  if (d == nullptr) return exact;
-  std::string found;
-  int matches = 0;
-  while (const dirent* e = readdir(d)) {
-    if (equal_ignoring_case(e->d_name, name)) {
-      found = e->d_name;
-      ++matches;
-    }
-  }
-  closedir(d);
-  return matches == 1 ? compose_path(dir, found.c_str()) : exact;
 }

@@ -21,10 +21,4 @@ std::int16_t parse_int16(const char* text);
 // not examined, so one that ends in a separator gives two in a row.
 std::string compose_path(const std::string& dir, const char* name);
 
-// The path under which to open `name` in `dir`. The name as given is used
-// when it exists; otherwise the one entry of the directory whose name equals
-// it ignoring ASCII case (data copied from old systems is often upper-case).
-// With no such entry, or several, the name as given is used.
-std::string find_data_file(const std::string& dir, const char* name);
-
 #endif  // RIMWRAP_CMDLINE_H

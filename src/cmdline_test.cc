@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "test_util.h"
-
 namespace {
 
 TEST(ParseInt16, ReadsLikeTheGameTools) {
@@ -45,32 +43,6 @@ TEST(ComposePath, AppendsOneSeparatorWhateverTheArgumentEndsWith) {
   EXPECT_EQ(compose_path(".", "rimwrap.log"), "./rimwrap.log");
   const std::string deep(300, 'd');
   EXPECT_EQ(compose_path(deep, "shipxy.hst"), deep + "/shipxy.hst");
-}
-
-TEST(FindDataFile, PrefersTheLowerCaseName) {
-  temp_dir d;
-  write_file(d / "ship.hst", {1});
-  write_file(d / "SHIP.HST", {2});
-  EXPECT_EQ(find_data_file(d.path, "ship.hst"), d / "ship.hst");
-}
-
-TEST(FindDataFile, UsesTheOneEntryThatDiffersOnlyInCase) {
-  temp_dir d;
-  write_file(d / "SHIP.HST", {2});
-  write_file(d / "ShipXY.Hst", {3});
-  EXPECT_EQ(find_data_file(d.path, "ship.hst"), d / "SHIP.HST");
-  EXPECT_EQ(find_data_file(d.path, "shipxy.hst"), d / "ShipXY.Hst");
-}
-
-TEST(FindDataFile, FallsBackToTheLowerCaseName) {
-  temp_dir d;
-  EXPECT_EQ(find_data_file(d.path, "ship.hst"), d / "ship.hst") << "no entry";
-  write_file(d / "SHIP.HST", {1});
-  write_file(d / "Ship.hst", {2});
-  EXPECT_EQ(find_data_file(d.path, "ship.hst"), d / "ship.hst") << "two entries";
-  EXPECT_EQ(find_data_file(d / "missing", "ship.hst"), d / "missing/ship.hst");
-  write_file(d / "ship.hst.bak", {3});
-  EXPECT_EQ(find_data_file(d.path, "ship.hs"), d / "ship.hs") << "a prefix is no match";
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cmdline.h"
+#include "disk.h"
 
 namespace {
 

@@ -4,8 +4,6 @@
 //   rimview list DIR [X Y RADIUS] [--csv]
 //   rimview map DIR X Y RADIUS -o FILE.svg
 //   rimview sample DIR [--seed N]
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "cmdline.h"
+#include "disk.h"
 #include "game.h"
 #include "map.h"
 #include "records.h"
@@ -295,13 +294,11 @@ int cmd_sample(const parsed& p) {
     seed = static_cast<std::uint64_t>(*n);
   }
   const std::string& dir = p.args[0];
-  if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST)
-    return fail(exit_usage, dir + ": " + std::strerror(errno));
+  std::string why;
+  if (!disk_make_directory(dir, why)) return fail(exit_usage, dir + ": " + why);
   for (const char* name : {ship_file_name, shipxy_file_name}) {
-    struct stat st;
     const std::string path = find_data_file(dir, name);
-    if (lstat(path.c_str(), &st) == 0)
-      return fail(exit_usage, path + " exists: a sample never overwrites a game");
+    if (disk_entry_exists(path)) return fail(exit_usage, path + " exists: a sample never overwrites a game");
   }
   const sample_game s = make_sample(seed);
   std::string error;

@@ -6,11 +6,6 @@
 //
 // The outcome goes to DIR/rimwrap.log and the exit code; nothing is written
 // to standard output.
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +13,7 @@
 #include <string>
 
 #include "cmdline.h"
+#include "disk.h"
 #include "records.h"
 #include "rim.h"
 
@@ -41,11 +37,11 @@ enum exit_code { exit_ok = 0, exit_setup = 1, exit_read = 2, exit_write = 3 };
 constexpr std::size_t ship_file_used = ship_header_size + slot_count * ship_size;  // 53,502
 constexpr std::size_t shipxy_file_used = slot_count * shipxy_size;                 // 4,000
 
-// A sequential reader over a file descriptor that fetches large blocks but
+// A sequential reader over an open file that fetches large blocks but
 // never asks for a byte past `limit`, so nothing after slot 500 is read.
 // `offset` is the logical position: the bytes handed out so far.
 struct reader {
-  int fd = -1;
+  disk_file file;
   std::size_t limit = 0;
   std::size_t offset = 0;
   std::size_t begin = 0;
@@ -59,10 +55,7 @@ bool refill(reader& r) {
   const std::size_t left = r.limit - r.offset;
   const std::size_t want = left < sizeof r.buffer ? left : sizeof r.buffer;
   if (want == 0) return false;
-  ssize_t got;
-  do {
-    got = read(r.fd, r.buffer, want);
-  } while (got < 0 && errno == EINTR);
+  const std::ptrdiff_t got = disk_read(r.file, r.buffer, want);
   if (got <= 0) return false;
   r.begin = 0;
   r.end = static_cast<std::size_t>(got);
@@ -84,23 +77,15 @@ bool read_item(reader& r, std::uint8_t* out, std::size_t n) {
   return true;
 }
 
-// Writes a whole record at its own offset and reports whether the system
-// took every byte: a full disk or an I/O error shows here, not at close.
-bool write_item(int fd, std::size_t offset, const std::uint8_t* bytes, std::size_t n) {
-  std::size_t done = 0;
-  while (done < n) {
-    const ssize_t put = pwrite(fd, bytes + done, n - done, static_cast<off_t>(offset + done));
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    done += static_cast<std::size_t>(put);
-  }
-  return true;
+// Writes a record back over the `n` bytes just read from the reader.
+bool write_back(reader& r, const std::uint8_t* bytes, std::size_t n) {
+  return disk_write_at(r.file, r.offset - n, bytes, n);
 }
 
-void closeall(std::FILE* log, int stream, int streamxy) {
+void closeall(std::FILE* log, disk_file& stream, disk_file& streamxy) {
   std::fclose(log);
-  close(stream);
-  close(streamxy);
+  disk_close(stream);
+  disk_close(streamxy);
 }
 
 // Walks the 500 slots of both files in step, the position record first. In
@@ -139,12 +124,12 @@ int record_pass(std::FILE* log, reader& ships, reader& positions, const coord& s
     allship.dyWaypoint = 0;
 
     xy_bytes = encode_shipxy(is_ship);
-    if (!write_item(positions.fd, positions.offset - shipxy_size, xy_bytes.data(), xy_bytes.size())) {
+    if (!write_back(positions, xy_bytes.data(), xy_bytes.size())) {
       std::fputs(msg_write_shipxy, log);
       return exit_write;
     }
     ship_image = encode_ship(allship);
-    if (!write_item(ships.fd, ships.offset - ship_size, ship_image.data(), ship_image.size())) {
+    if (!write_back(ships, ship_image.data(), ship_image.size())) {
       std::fputs(msg_write_ship, log);
       return exit_write;
     }
@@ -152,13 +137,11 @@ int record_pass(std::FILE* log, reader& ships, reader& positions, const coord& s
   return exit_ok;
 }
 
-int open_for_update(const std::string& path) { return open(path.c_str(), O_RDWR | O_CLOEXEC); }
-
-// Starts a reader at the first byte of an open file.
-void start_reader(reader& r, int fd, std::size_t limit) {
-  r.fd = fd;
+// Opens a ship file for a reader that starts at its first byte.
+bool open_reader(reader& r, const std::string& path, std::size_t limit) {
   r.limit = limit;
   r.offset = r.begin = r.end = 0;
+  return disk_open_update(path, r.file);
 }
 
 // Kept in static storage: two record buffers are the pass's whole memory,
@@ -169,9 +152,7 @@ reader positions;
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A write past a file-size limit then fails and is reported like any other
-  // failed write, instead of killing the run without a word in the log.
-  signal(SIGXFSZ, SIG_IGN);
+  disk_start_run();
 
   // Without a directory there is nowhere to put a log.
   if (argc < 2) {
@@ -180,8 +161,7 @@ int main(int argc, char** argv) {
   }
   const std::string dir = argv[1];
 
-  const std::string logfile = find_data_file(dir, log_file_name);
-  std::FILE* log = std::fopen(logfile.c_str(), "w");
+  std::FILE* log = disk_open_log(find_data_file(dir, log_file_name));
   if (log == nullptr) {
     std::fputs(msg_log_failed, stderr);
     return exit_setup;
@@ -199,26 +179,22 @@ int main(int argc, char** argv) {
     return exit_setup;
   }
 
-  const int stream = open_for_update(find_data_file(dir, ship_file_name));
-  if (stream < 0) {
+  if (!open_reader(ships, find_data_file(dir, ship_file_name), ship_file_used)) {
     std::fputs(msg_no_ship, log);
     std::fputs(msg_aborted, log);
     std::fclose(log);
     return exit_setup;
   }
-  const int streamxy = open_for_update(find_data_file(dir, shipxy_file_name));
-  if (streamxy < 0) {
+  if (!open_reader(positions, find_data_file(dir, shipxy_file_name), shipxy_file_used)) {
     std::fputs(msg_no_shipxy, log);
     std::fputs(msg_aborted, log);
     std::fclose(log);
-    close(stream);
+    disk_close(ships.file);
     return exit_setup;
   }
 
-  start_reader(ships, stream, ship_file_used);
-  start_reader(positions, streamxy, shipxy_file_used);
   const int code = record_pass(log, ships, positions, start, argc == 5);
   if (code == exit_ok) std::fputs(msg_done, log);
-  closeall(log, stream, streamxy);
+  closeall(log, ships.file, positions.file);
   return code;
 }

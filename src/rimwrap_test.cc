@@ -2,8 +2,15 @@
 // its own and compares the exit code, both output streams, the log and every
 // byte of both ship files.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
 
 #include "records.h"
 #include "rim.h"
@@ -381,6 +388,285 @@ TEST(Numbers, RimArgumentsAsTyped) {
     if (c.moved) wrap_slot(u, 1, c.fin);
     EXPECT_FILES(d, u);
   }
+}
+
+// Puts a Unix socket, bound and listening, at `path`; -1 when refused.
+int bind_socket(const std::string& path) {
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  if (path.size() >= sizeof a.sun_path) return -1;
+  std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
+  const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+  if (s < 0) return -1;
+  if (bind(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 || listen(s, 1) != 0) {
+    close(s);
+    return -1;
+  }
+  return s;
+}
+
+// Ends this test process should a run wait on what it was given, rather
+// than hanging the whole suite.
+struct hang_guard {
+  hang_guard() { alarm(60); }
+  ~hang_guard() { alarm(0); }
+};
+
+// Nothing a run could wait on is taken for a ship file: a FIFO (with no
+// writer, a read would wait forever) or a socket is refused like a file that
+// cannot be opened, and the other file is not touched.
+TEST(Open, FifosAndSocketsInPlaceOfAShipFileAreRefused) {
+  const struct {
+    const char* name;
+    std::string expected_log;
+  } sides[] = {{"ship.hst", msg_no_ship}, {"shipxy.hst", msg_no_shipxy}};
+  for (const auto& side : sides) {
+    for (const std::string kind : {"fifo", "socket"}) {
+      temp_dir d;
+      universe u;
+      u.place(1, 9000, 9000);
+      u.write_to(d.path);
+      const std::string path = d / side.name;
+      unlink(path.c_str());
+      int s = -1;
+      if (kind == "fifo") {
+        ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+      } else {
+        s = bind_socket(path);
+        ASSERT_GE(s, 0) << "cannot bind a socket at " << path;
+      }
+      const hang_guard guard;
+      const run_result r = run_rimwrap(args_for(d, rim_args));
+      if (s >= 0) close(s);
+      EXPECT_EQ(r.exit_code, 1) << side.name << " " << kind << r;
+      EXPECT_EQ(log_of(d), side.expected_log) << side.name << " " << kind << r;
+      EXPECT_EQ(r.err, "") << r;
+      const std::string other = std::string(side.name) == "ship.hst" ? "shipxy.hst" : "ship.hst";
+      const bytes other_expected = other == "ship.hst" ? u.ship_file() : u.shipxy_file();
+      EXPECT_EQ(first_difference(other_expected, read_file(d / other)), "") << other;
+    }
+  }
+}
+
+// A FIFO in place of the log with nobody reading it cannot be opened: the
+// run says so on standard error instead of waiting for a reader.
+TEST(Log, AFifoWithoutReaderInPlaceOfTheLogIsRefused) {
+  temp_dir d;
+  universe u;
+  u.place(1, 3100, 2000);
+  u.write_to(d.path);
+  ASSERT_EQ(mkfifo((d / "rimwrap.log").c_str(), 0644), 0);
+  const hang_guard guard;
+  const run_result r = run_rimwrap(args_for(d, rim_args));
+  EXPECT_EQ(r.exit_code, 1) << r;
+  EXPECT_EQ(r.err, msg_log_failed) << r;
+  EXPECT_EQ(r.out, "") << r;
+  EXPECT_FILES(d, u);
+}
+
+// Character devices are still opened like files: /dev/zero as the ship file
+// reads as 500 empty slots, so nothing moves.
+TEST(Open, ACharacterDeviceAsTheShipFileIsRead) {
+  temp_dir d;
+  universe u;
+  u.place(1, 3100, 2000);
+  u.write_to(d.path);
+  unlink((d / "ship.hst").c_str());
+  ASSERT_EQ(symlink("/dev/zero", (d / "ship.hst").c_str()), 0);
+  const run_result r = run_rimwrap(args_for(d, rim_args));
+  EXPECT_EQ(r.exit_code, 0) << r;
+  EXPECT_EQ(log_of(d), msg_done) << r;
+  EXPECT_EQ(first_difference(u.shipxy_file(), read_file(d / "shipxy.hst")), "");
+}
+
+// The bytes that a text stream would translate or stop at: line feed,
+// carriage return and the MS-DOS end-of-file mark 0x1A.
+bytes text_trap_pattern(std::size_t n) {
+  const std::uint8_t trap[] = {0x0A, 0x0D, 0x1A};
+  bytes b(n);
+  for (std::size_t i = 0; i < n; ++i) b[i] = trap[i % 3];
+  return b;
+}
+
+// Ship and position records made of nothing but those bytes, at the first
+// and the last slot, with the count and the bytes after slot 500 made of them
+// too: both pairs are wrapped, and every byte except the five moved fields
+// of the ship records and x, y of the position records comes back as it was.
+TEST(Pass, LineEndAndEndOfFileBytesPassThroughUnchanged) {
+  temp_dir d;
+  universe u;
+  u.nsh = load_i16(text_trap_pattern(3).data() + 1);  // 0x0D, 0x1A
+  u.ship_tail = text_trap_pattern(7);
+  u.shipxy_tail = text_trap_pattern(5);
+  ship_bytes trap_ship;
+  shipxy_bytes trap_xy;
+  const bytes pattern = text_trap_pattern(ship_size);
+  std::copy(pattern.begin(), pattern.end(), trap_ship.begin());
+  std::copy(pattern.begin(), pattern.begin() + shipxy_size, trap_xy.begin());
+  for (const int slot : {1, 500}) {
+    u.ships[static_cast<std::size_t>(slot - 1)] = decode_ship(trap_ship);
+    u.positions[static_cast<std::size_t>(slot - 1)] = decode_shipxy(trap_xy);
+  }
+  u.place(250, 3100, 2000);
+  u.write_to(d.path);
+
+  const ship trapped = decode_ship(trap_ship);
+  ASSERT_NE(trapped.race, 0);
+  const coord rim{2000, 2000, 1000, 0};
+  newcoord fin;
+  ASSERT_EQ(c_out_of_range(&rim, trapped.x, trapped.y, &fin), 1) << "the record must lie beyond the rim";
+
+  const run_result r = run_rimwrap(args_for(d, rim_args));
+  EXPECT_EQ(r.exit_code, 0) << r;
+  EXPECT_EQ(log_of(d), msg_done) << r;
+
+  bytes ship_expected = u.ship_file();
+  bytes xy_expected = u.shipxy_file();
+  for (const int slot : {1, 500}) {
+    std::uint8_t* s =
+        ship_expected.data() + ship_header_size + static_cast<std::size_t>(slot - 1) * ship_size;
+    store_i16(s + 7, 0);  // warp, dxWaypoint, dyWaypoint, x, y
+    store_i16(s + 9, 0);
+    store_i16(s + 11, 0);
+    store_i16(s + 13, fin.x);
+    store_i16(s + 15, fin.y);
+    std::uint8_t* p = xy_expected.data() + static_cast<std::size_t>(slot - 1) * shipxy_size;
+    store_i16(p, fin.x);
+    store_i16(p + 2, fin.y);
+  }
+  std::uint8_t* s250 = ship_expected.data() + ship_header_size + 249 * ship_size;
+  store_i16(s250 + 7, 0);
+  store_i16(s250 + 9, 0);
+  store_i16(s250 + 11, 0);
+  store_i16(s250 + 13, 1000);
+  store_i16(xy_expected.data() + 249 * shipxy_size, 1000);
+  EXPECT_EQ(first_difference(ship_expected, read_file(d / "ship.hst")), "") << "ship.hst";
+  EXPECT_EQ(first_difference(xy_expected, read_file(d / "shipxy.hst")), "") << "shipxy.hst";
+}
+
+// The test build of rimwrap takes a fault for its N-th record write from
+// RIMWRAP_FAULT. Runs it with that instruction; the exit code, or -1 when it
+// did not exit, and in `signal_number` the signal that ended it, if any.
+struct faulty_result {
+  int exit_code = -1;
+  int signal_number = 0;
+};
+faulty_result run_faulty(const std::vector<std::string>& args, const std::string& fault) {
+  const pid_t pid = fork();
+  if (pid < 0) return {};
+  if (pid == 0) {
+    setenv("RIMWRAP_FAULT", fault.c_str(), 1);
+    std::vector<char*> argv = {const_cast<char*>(RIMWRAP_FAULTY_BIN)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(RIMWRAP_FAULTY_BIN, argv.data());
+    _exit(126);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+  }
+  faulty_result r;
+  if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) r.signal_number = WTERMSIG(status);
+  return r;
+}
+
+// Slots 2 and 5 lie beyond the rim: record writes 1 and 3 are their
+// position records, 2 and 4 their ship records.
+universe two_to_move() {
+  universe u;
+  u.place(2, 3100, 2000);
+  u.place(5, 2000, 800);
+  return u;
+}
+
+TEST(FaultHook, AFailedWriteStopsTheRunAtThatRecord) {
+  const struct {
+    std::string fault;
+    std::string message;
+    int slots_done;       // whole slots rewritten before the failure
+    bool position_first;  // the failing slot's position record went in
+  } cases[] = {
+      {"eio:1", msg_write_shipxy, 0, false},
+      {"eio:2", msg_write_ship, 0, true},
+      {"eio:3", msg_write_shipxy, 1, false},
+      {"eio:4", msg_write_ship, 1, true},
+  };
+  for (const auto& c : cases) {
+    temp_dir d;
+    universe u = two_to_move();
+    u.write_to(d.path);
+    const faulty_result r = run_faulty(args_for(d, rim_args), c.fault);
+    EXPECT_EQ(r.exit_code, 3) << c.fault;
+    EXPECT_EQ(log_of(d), c.message) << c.fault;
+    universe expected = u;
+    if (c.slots_done >= 1) wrap_slot(expected, 2, {1000, 2000});
+    const int failing = c.slots_done == 0 ? 2 : 5;
+    if (c.position_first) {
+      expected.positions[static_cast<std::size_t>(failing - 1)].x = failing == 2 ? 1000 : 2000;
+      expected.positions[static_cast<std::size_t>(failing - 1)].y = failing == 2 ? 2000 : 3000;
+    }
+    EXPECT_FILES(d, expected);
+  }
+}
+
+// Killed before the third record write, the run leaves slot 2 rewritten and
+// slot 5 untouched; a normal run then finishes the job.
+TEST(FaultHook, KilledBeforeAWriteARerunFinishesTheJob) {
+  temp_dir d;
+  universe u = two_to_move();
+  u.write_to(d.path);
+  const faulty_result r = run_faulty(args_for(d, rim_args), "kill:3");
+  EXPECT_EQ(r.signal_number, SIGKILL);
+  universe expected = u;
+  wrap_slot(expected, 2, {1000, 2000});
+  EXPECT_FILES(d, expected);
+  const run_result again = run_rimwrap(args_for(d, rim_args));
+  EXPECT_EQ(again.exit_code, 0) << again;
+  wrap_slot(expected, 5, {2000, 3000});
+  EXPECT_FILES(d, expected);
+}
+
+// Cut after 12 bytes, slot 2's ship record holds its new warp, waypoint and
+// the first byte of dyWaypoint, and its old bytes from there on.
+TEST(FaultHook, AWriteCutShortIsAFailure) {
+  temp_dir d;
+  universe u = two_to_move();
+  u.write_to(d.path);
+  const faulty_result r = run_faulty(args_for(d, rim_args), "short:2:12");
+  EXPECT_EQ(r.exit_code, 3);
+  EXPECT_EQ(log_of(d), msg_write_ship);
+  universe wrapped = u;
+  wrap_slot(wrapped, 2, {1000, 2000});
+  bytes ship_expected = u.ship_file();
+  const bytes ship_new = wrapped.ship_file();
+  const std::size_t at = ship_header_size + ship_size;
+  std::copy(ship_new.begin() + at, ship_new.begin() + at + 12, ship_expected.begin() + at);
+  EXPECT_EQ(first_difference(ship_expected, read_file(d / "ship.hst")), "");
+  EXPECT_EQ(first_difference(wrapped.shipxy_file(), read_file(d / "shipxy.hst")), "");
+}
+
+// A mistyped instruction stops the test build before it touches anything;
+// the shipped rimwrap takes no notice of the variable at all.
+TEST(FaultHook, OnlyTheTestBuildReadsTheInstruction) {
+  for (const std::string bad : {"eio", "eio:0", "eio:x", "kill:1:2", "short:1", "short:1:", "cut:1"}) {
+    temp_dir d;
+    universe u = two_to_move();
+    u.write_to(d.path);
+    const faulty_result r = run_faulty(args_for(d, rim_args), bad);
+    EXPECT_EQ(r.exit_code, 125) << bad;
+    EXPECT_FILES(d, u);
+  }
+  temp_dir d;
+  universe u = two_to_move();
+  u.write_to(d.path);
+  ASSERT_EQ(setenv("RIMWRAP_FAULT", "eio:1", 1), 0);
+  const run_result r = run_rimwrap(args_for(d, rim_args));
+  unsetenv("RIMWRAP_FAULT");
+  EXPECT_EQ(r.exit_code, 0) << r;
+  wrap_slot(u, 2, {1000, 2000});
+  wrap_slot(u, 5, {2000, 3000});
+  EXPECT_FILES(d, u);
 }
 
 }  // namespace

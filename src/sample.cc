@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <numbers>
 
 namespace {
 
@@ -35,7 +36,7 @@ sample_game make_sample(std::uint64_t seed) {
     shipxy& p = g.positions[static_cast<std::size_t>(i)];
     if (rng.below(8) == 0) continue;  // an empty slot
     // Distances mostly inside radius 1000, about one ship in six beyond it.
-    const double turn = static_cast<double>(rng.below(36000)) * (M_PI / 18000.0);
+    const double turn = static_cast<double>(rng.below(36000)) * (std::numbers::pi / 18000.0);
     const double dist = rng.below(6) == 0 ? 1000 + rng.below(600) : rng.below(1000);
     s.id = static_cast<std::int16_t>(i + 1);
     s.race = rng.in(1, 11);
