@@ -12,7 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <barrier>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <set>
@@ -436,23 +438,35 @@ INSTANTIATE_TEST_SUITE_P(Mechanisms, Interrupted, testing::ValuesIn(mechanisms),
 
 // Two runs started together on the same game, many times over: they read the
 // same records and write the same bytes, so the files are those of one run,
-// both succeed, and the one log holds the success message.
+// both succeed, and the one log holds the success message. Every other round
+// the second run starts up to 1.8 ms later, so that one reads while the
+// other writes; how many rounds had both processes running at once is told.
 TEST(Concurrent, TwoRunsTogetherLeaveTheFilesOfOneRun) {
+  using clock = std::chrono::steady_clock;
   const game_plan& p = plan();
   constexpr int rounds = 200;
   std::vector<std::string> problems;
+  int overlapped = 0;
   for (int round = 0; round < rounds; ++round) {
     temp_dir d;
     put_files(d.path, p.before);
     run_result results[2];
+    clock::time_point began[2], ended[2];
     std::barrier start(2);
+    const auto delay = std::chrono::microseconds(round % 2 == 0 ? 0 : 200 * (round / 2 % 10));
     std::thread other([&] {
       start.arrive_and_wait();
+      std::this_thread::sleep_for(delay);
+      began[1] = clock::now();
       results[1] = run_rimwrap(with_dir(d.path));
+      ended[1] = clock::now();
     });
     start.arrive_and_wait();
+    began[0] = clock::now();
     results[0] = run_rimwrap(with_dir(d.path));
+    ended[0] = clock::now();
     other.join();
+    overlapped += std::max(began[0], began[1]) < std::min(ended[0], ended[1]);
     std::ostringstream os;
     for (const run_result& r : results)
       if (r.exit_code != 0 || !r.err.empty()) os << "a run failed" << r;
@@ -463,6 +477,7 @@ TEST(Concurrent, TwoRunsTogetherLeaveTheFilesOfOneRun) {
   }
   EXPECT_TRUE(problems.empty()) << problems.size() << " of " << rounds << " rounds go wrong:\n"
                                 << join(problems, 10);
+  std::cout << "[ info ] " << overlapped << " of " << rounds << " rounds had both runs going at once\n";
 }
 
 }  // namespace
