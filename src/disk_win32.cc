@@ -7,6 +7,7 @@
 #include <windows.h>
 // After windows.h, which it needs.
 #include <direct.h>
+#include <io.h>
 
 #include <cerrno>
 #include <cstring>
@@ -32,9 +33,17 @@ constexpr std::size_t largest_call = std::size_t{1} << 30;
 
 void disk_start_run() {}
 
-// A named pipe cannot stand in a data directory, so there is nothing to
-// wait on here.
-std::FILE* disk_open_log(const std::string& path) { return std::fopen(path.c_str(), "wt"); }
+// A text stream. A pipe in the log's place (Wine shows a Unix FIFO as one)
+// is refused, as on POSIX where a FIFO without a reader cannot be opened.
+std::FILE* disk_open_log(const std::string& path) {
+  std::FILE* log = std::fopen(path.c_str(), "wt");
+  if (log != nullptr &&
+      GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(log)))) == FILE_TYPE_PIPE) {
+    std::fclose(log);
+    return nullptr;
+  }
+  return log;
+}
 
 // The sharing is that of fopen, so other programs may still read and write
 // the files meanwhile. A directory cannot be opened this way; a pipe is
