@@ -40,7 +40,8 @@ if(WIN32)
       COMMAND ${CMAKE_COMMAND} "-DRENDER=${render_command}" -DINPUT=${page} -DOUTPUT=${text}
               -P ${PROJECT_SOURCE_DIR}/cmake/text-for-windows.cmake
       DEPENDS ${page} ${PROJECT_SOURCE_DIR}/cmake/text-for-windows.cmake
-      COMMENT "Rendering ${name}.1 as text")
+      COMMENT "Rendering ${name}.1 as text"
+      VERBATIM)
     list(APPEND text_files ${text})
   endforeach()
   foreach(pair IN ITEMS README.md:README.txt LICENSE:LICENSE.txt)
@@ -51,7 +52,8 @@ if(WIN32)
       OUTPUT ${PROJECT_BINARY_DIR}/doc/${to}
       COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/${from} -DOUTPUT=${PROJECT_BINARY_DIR}/doc/${to}
               -P ${PROJECT_SOURCE_DIR}/cmake/text-for-windows.cmake
-      DEPENDS ${PROJECT_SOURCE_DIR}/${from} ${PROJECT_SOURCE_DIR}/cmake/text-for-windows.cmake)
+      DEPENDS ${PROJECT_SOURCE_DIR}/${from} ${PROJECT_SOURCE_DIR}/cmake/text-for-windows.cmake
+      VERBATIM)
     list(APPEND text_files ${PROJECT_BINARY_DIR}/doc/${to})
   endforeach()
   add_custom_target(text_docs ALL DEPENDS ${text_files})
