@@ -2,7 +2,7 @@
 #
 #   cmake --install BUILD --prefix P   programs in P/bin, pages in P/share/man/man1,
 #                                      README.md and LICENSE in P/share/doc/rimwrap
-#   cpack -G DEB / -G TGZ (Linux)      rimwrap_<version>_<arch>.deb, rimwrap-<version>-Linux.tar.gz
+#   cpack -G DEB / -G TGZ (Linux)      rimwrap_<version>_<arch>.deb, rimwrap-<version>-Linux-<cpu>.tar.gz
 #   cpack -G ZIP (Windows build)       rimwrap-<version>-win64.zip: the two .exe, README.txt,
 #                                      LICENSE.txt and the manual pages as plain text
 #
@@ -129,5 +129,7 @@ if(WIN32)
   set(CPACK_GENERATOR ZIP)  # rimwrap-1.0-win64.zip
 else()
   set(CPACK_GENERATOR DEB TGZ)
+  # rimwrap-1.0-Linux-x86_64.tar.gz, rimwrap-1.0-Linux-aarch64.tar.gz
+  set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
 endif()
 include(CPack)
