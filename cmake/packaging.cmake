@@ -23,16 +23,26 @@ if(WIN32)
   # A flat folder, as Windows users expect from a zip: no bin/ or share/.
   # Texts get CR LF line ends so that every Windows editor shows them right.
   install(TARGETS rimwrap rimview RUNTIME DESTINATION .)
+  set(RIMWRAP_RENDERER ON)
   if(RIMWRAP_MANDOC)
     set(render_command ${RIMWRAP_MANDOC} -Tascii)
   elseif(RIMWRAP_GROFF)
     set(render_command ${RIMWRAP_GROFF} -man -Tascii -P-cbou)
   else()
-    message(FATAL_ERROR "The Windows zip holds the manual pages as text: install mandoc or groff "
-                        "on the build host (Debian: apt-get install mandoc)")
+    # The programs still build and test; only an install or a zip needs the
+    # pages, and refuses without them.
+    set(RIMWRAP_RENDERER OFF)
+    string(CONCAT no_renderer "The Windows zip holds the manual pages as text, rendered on the build host: "
+                    "install mandoc or groff there (Debian: apt-get install mandoc) and configure again")
+    message(WARNING "${no_renderer}")
+    install(CODE "message(FATAL_ERROR \"${no_renderer}\")")
   endif()
   set(text_files)
-  foreach(page IN LISTS RIMWRAP_MAN_PAGES)
+  set(pages_to_render ${RIMWRAP_MAN_PAGES})
+  if(NOT RIMWRAP_RENDERER)
+    set(pages_to_render)
+  endif()
+  foreach(page IN LISTS pages_to_render)
     get_filename_component(name ${page} NAME_WE)
     set(text ${PROJECT_BINARY_DIR}/doc/${name}.txt)
     add_custom_command(
@@ -65,24 +75,32 @@ else()
 endif()
 
 if(BUILD_TESTING)
-  # The pages must format without a single warning.
+  # A test that cannot run here says so and is reported as skipped.
+  function(rimwrap_skipped_test name why)
+    add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E echo "skipped: ${why}")
+    set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "skipped:")
+  endfunction()
+
+  # The pages must format without a single warning; any diagnostic fails
+  # the test, whatever the formatter's exit code says.
   if(RIMWRAP_MANDOC)
     add_test(NAME man_pages_lint COMMAND ${RIMWRAP_MANDOC} -Tlint -W warning ${RIMWRAP_MAN_PAGES})
+    set_tests_properties(man_pages_lint PROPERTIES FAIL_REGULAR_EXPRESSION ".")
   elseif(RIMWRAP_GROFF)
     add_test(NAME man_pages_lint COMMAND ${RIMWRAP_GROFF} -man -ww -z ${RIMWRAP_MAN_PAGES})
+    set_tests_properties(man_pages_lint PROPERTIES FAIL_REGULAR_EXPRESSION ".")
   else()
-    add_test(NAME man_pages_lint
-             COMMAND ${CMAKE_COMMAND} -E echo "skipped: neither mandoc nor groff is installed to lint the pages")
-    set_tests_properties(man_pages_lint PROPERTIES SKIP_REGULAR_EXPRESSION "skipped:")
+    rimwrap_skipped_test(man_pages_lint "neither mandoc nor groff is installed to lint the manual pages")
   endif()
-  # Any diagnostic fails the test, whatever the formatter's exit code says.
-  set_tests_properties(man_pages_lint PROPERTIES FAIL_REGULAR_EXPRESSION ".")
 
   # What `cmake --install` puts where, checked file by file in a scratch prefix.
-  add_test(NAME install_layout
-           COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -DPREFIX=${PROJECT_BINARY_DIR}/install-test
-                   -DVERSION=${PROJECT_VERSION}
-                   -DWINDOWS=${WIN32} -P ${PROJECT_SOURCE_DIR}/cmake/check-install.cmake)
+  if(WIN32 AND NOT RIMWRAP_RENDERER)
+    rimwrap_skipped_test(install_layout "no mandoc or groff to render the pages for the Windows install")
+  else()
+    add_test(NAME install_layout
+             COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -DPREFIX=${PROJECT_BINARY_DIR}/install-test
+                     -DVERSION=${PROJECT_VERSION} -DWINDOWS=${WIN32} -P ${PROJECT_SOURCE_DIR}/cmake/check-install.cmake)
+  endif()
 endif()
 
 # Packages.
