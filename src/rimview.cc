@@ -314,7 +314,7 @@ int main(int argc, char** argv) {
   if (argc < 2) return std::fputs(usage_all, stderr), exit_usage;
   const std::string command = argv[1];
   if (command == "--help" || command == "-h") return std::fputs(usage_all, stdout), exit_ok;
-  if (command == "--version") return std::puts("rimview 1.0"), exit_ok;
+  if (command == "--version") return std::puts("rimview " RIMWRAP_VERSION), exit_ok;
   const parsed p = parse_options(argc, argv);
   const char* usage = command == "list" ? usage_list : command == "map" ? usage_map : usage_sample;
   if (!p.error.empty()) return usage_error(p.error, usage);
