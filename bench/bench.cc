@@ -1,6 +1,8 @@
 // Times whole runs of rimwrap on complete games, nobody moved and all 500
-// moved, beside a bare program that only reads both files (and rewrites the
-// 500 record pairs), and reports the ratios, the system calls per run and
+// moved, beside a bare program that only reads both files (bare read) and
+// the same that also rewrites the 500 record pairs in place (bare rewrite,
+// bench/bare_read.c with "rewrite"), and reports the ratios against their
+// goals (1.3 and 2), the system calls per run and
 // the peak memory with and without a 100 MB tail after slot 500.
 //
 //   rimwrap_bench [RUNS] [DIR]
@@ -27,17 +29,18 @@ namespace {
 namespace fs = std::filesystem;
 using bytes = std::vector<std::uint8_t>;
 
-// A complete game: 500 occupied ships, all at `x`, `y`.
-void write_game(const fs::path& dir, std::int16_t x, std::int16_t y, std::size_t tail) {
+// A complete game: 500 occupied ships at `x`, `y`, or with `spread`
+// spread over a square of that side from there, each in its own direction.
+void write_game(const fs::path& dir, std::int16_t x, std::int16_t y, std::size_t tail, int spread = 1) {
   std::vector<ship> ships(slot_count, ship{});
   std::vector<shipxy> positions;
   for (int i = 1; i <= slot_count; ++i) {
     ship& s = ships[static_cast<std::size_t>(i - 1)];
     s.id = static_cast<std::int16_t>(i);
     s.race = static_cast<std::int16_t>(1 + i % 11);
-    s.x = x;
-    s.y = y;
-    positions.push_back(shipxy{x, y, s.race, 100});
+    s.x = static_cast<std::int16_t>(x + (i * 37) % spread);
+    s.y = static_cast<std::int16_t>(y + (i * 91) % spread);
+    positions.push_back(shipxy{s.x, s.y, s.race, 100});
   }
   bytes ship_file = ship_file_image(slot_count, ships);
   ship_file.resize(ship_file.size() + tail, 0xAB);
@@ -104,7 +107,9 @@ long syscalls(const std::vector<std::string>& cmd, const fs::path& scratch) {
   return n;
 }
 
-void all_beyond(const fs::path& dir) { write_game(dir, 9000, 9000, 0); }
+// Every ship beyond the rim of radius 1000 about (2000, 2000), each in a
+// direction of its own, so that the geometry is not the same 500 times.
+void all_beyond(const fs::path& dir) { write_game(dir, 9000, 9000, 0, 2000); }
 
 }  // namespace
 
@@ -137,8 +142,8 @@ int main(int argc, char** argv) {
   const double bare_rewrite = median_seconds({bare, d, "rewrite"}, runs, all_beyond, dir);
   all_beyond(dir);
   const long calls_all = syscalls(wrap, dir);
-  std::printf("all 500 moved: rimwrap %8.1f us   bare rewrite %8.1f us   ratio %.2f\n", all * 1e6,
-              bare_rewrite * 1e6, all / bare_rewrite);
+  std::printf("all 500 moved: rimwrap %8.1f us   bare rewrite %8.1f us   ratio %.2f (goal at most 2.00)\n",
+              all * 1e6, bare_rewrite * 1e6, all / bare_rewrite);
 
   if (calls_nobody >= 0) {
     std::printf("\nsystem calls:  rimwrap nobody moved %ld, all moved %ld; bare read %ld\n", calls_nobody,

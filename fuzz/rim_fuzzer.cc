@@ -1,12 +1,14 @@
 // Fuzzes the rim test with any rim and any position: the answer is 1
 // exactly when the truncated distance exceeds a radius that is not
 // negative; a wrapped position tested again with the same rim answers 0;
-// on 0 `fin` is left alone.
+// on 0 `fin` is left alone; and wherever the fast path certifies its
+// result, it is the MPFR evaluation's.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "rim.h"
+#include "rim_exact.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::int16_t v[5] = {};
@@ -24,6 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (answer == 0) {
     if (fin.x != before.x || fin.y != before.y) std::abort();
     return 0;
+  }
+  rim_offset fast{};
+  const std::int64_t range = truncated_distance(rim, x, y);
+  const int rule = quadrant_rule(dx, dy);
+  if (wrap_offset_fast(dy, range, rule, r1, &fast)) {
+    const rim_offset slow = wrap_offset_mpfr(dy, range, rule, r1);
+    if (fast.x != slow.x || fast.y != slow.y) std::abort();
   }
   newcoord again = before;
   if (c_out_of_range(&rim, fin.x, fin.y, &again) != 0) std::abort();

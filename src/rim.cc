@@ -1,17 +1,11 @@
 #include "rim.h"
 
-#include <cmath>
 #include <cstdint>
 #include <limits>
 
-// The last unit of a wrapped position depends on evaluating each step in the
-// x87 80-bit extended format; a tool that silently used another format would
-// differ from the game's own results at about one position in a thousand.
-static_assert(std::numeric_limits<long double>::digits == 64 &&
-                  std::numeric_limits<long double>::max_exponent == 16384,
-              "rimwrap needs long double to be the x87 80-bit extended format "
-              "(64-bit significand), as GCC and Clang give on x86 and x86-64: "
-              "the wrapped positions depend on it to the last unit");
+#include "rim_exact.h"
+// After <cstdint>, so that MPFR declares its intmax_t functions.
+#include <mpfr.h>
 
 namespace {
 
@@ -19,24 +13,26 @@ constexpr double pi = 3.141592653589793;
 constexpr double two_pi = 6.283185307179586;
 static_assert(two_pi == 2 * pi);
 
-// The largest r with r * r <= s. A long double holds every s below 2^64
-// exactly, so its square root is at most one unit off and is corrected here.
+// The largest r with r * r <= s, by bisection on whole numbers: exact for
+// every s below 2^62, with no floating point at all.
 std::int64_t isqrt(std::int64_t s) {
-  auto r = static_cast<std::int64_t>(std::sqrt(static_cast<long double>(s)));
-  while (r > 0 && r * r > s) --r;
-  while ((r + 1) * (r + 1) <= s) ++r;
-  return r;
+  std::int64_t lo = 0, hi = std::int64_t{1} << 31;
+  while (hi - lo > 1) {
+    const std::int64_t mid = lo + (hi - lo) / 2;
+    if (mid * mid <= s)
+      lo = mid;
+    else
+      hi = mid;
+  }
+  return lo;
 }
 
-// Truncates toward zero and saturates into the 16-bit range.
+// Saturates into the 16-bit range.
 std::int16_t to_i16(std::int64_t v) {
   if (v > std::numeric_limits<std::int16_t>::max()) return std::numeric_limits<std::int16_t>::max();
   if (v < std::numeric_limits<std::int16_t>::min()) return std::numeric_limits<std::int16_t>::min();
   return static_cast<std::int16_t>(v);
 }
-
-// Rounds an extended value to double, as storing it in a double does.
-double to_double(long double v) { return static_cast<double>(v); }
 
 }  // namespace
 
@@ -44,6 +40,47 @@ std::int64_t truncated_distance(const coord& start, std::int16_t x, std::int16_t
   const std::int64_t dx = x - std::int64_t{start.x};
   const std::int64_t dy = y - std::int64_t{start.y};
   return isqrt(dx * dx + dy * dy);
+}
+
+int quadrant_rule(std::int64_t dx, std::int64_t dy) {
+  if (dx >= 0 && dy < 0) return 1;
+  if (dx <= 0 && dy > 0) return 2;
+  if (dx < 0 && dy <= 0) return 3;
+  if (dx > 0 && dy >= 0) return 4;
+  return 0;
+}
+
+// Every step with MPFR's correct rounding: an extended result is a 64-bit
+// variable set with round to nearest even, a stored double is a 53-bit
+// variable set from it (the second rounding). dy, range and r1 are whole
+// numbers below 2^53, so converting them to double is exact. The numbers
+// live on the stack; nothing is allocated.
+rim_offset wrap_offset_mpfr(std::int64_t dy, std::int64_t range, int rule, std::int64_t r1) {
+  MPFR_DECL_INIT(ext, 64);
+  MPFR_DECL_INIT(ext2, 64);
+  MPFR_DECL_INIT(angolo, 53);
+
+  mpfr_set_d(ext, static_cast<double>(dy), MPFR_RNDN);
+  mpfr_div_d(ext, ext, static_cast<double>(range), MPFR_RNDN);
+  mpfr_set(angolo, ext, MPFR_RNDN);  // q
+  mpfr_asin(ext, angolo, MPFR_RNDN);
+  mpfr_set(angolo, ext, MPFR_RNDN);
+
+  if (rule == 1 || rule == 4) {
+    mpfr_add_d(ext, angolo, pi, MPFR_RNDN);
+    mpfr_set(angolo, ext, MPFR_RNDN);
+  } else if (rule == 2) {
+    mpfr_d_sub(ext, two_pi, angolo, MPFR_RNDN);
+    mpfr_set(angolo, ext, MPFR_RNDN);
+  } else if (rule == 3) {
+    mpfr_neg(angolo, angolo, MPFR_RNDN);
+  }
+
+  mpfr_sin_cos(ext, ext2, angolo, MPFR_RNDN);
+  mpfr_mul_d(ext, ext, static_cast<double>(r1), MPFR_RNDN);
+  mpfr_mul_d(ext2, ext2, static_cast<double>(r1), MPFR_RNDN);
+  return {static_cast<std::int64_t>(mpfr_get_sj(ext2, MPFR_RNDZ)),
+          static_cast<std::int64_t>(mpfr_get_sj(ext, MPFR_RNDZ))};
 }
 
 // The steps, in the formats that decide the last unit:
@@ -55,6 +92,8 @@ std::int64_t truncated_distance(const coord& start, std::int16_t x, std::int16_t
 //    formed in extended precision and rounded to double again;
 //  - r1 * sin and r1 * cos are extended products truncated toward zero
 //    directly, never rounded to double first.
+// "Extended" means the exact value rounded to a 64-bit significand, to
+// nearest even, whatever the platform's long double and C library are.
 // The quadrant rules compare the coordinates, never the angle.
 std::int16_t c_out_of_range(const coord* start, std::int16_t x, std::int16_t y, newcoord* fin) {
   const std::int64_t x0 = start->x;
@@ -62,22 +101,15 @@ std::int16_t c_out_of_range(const coord* start, std::int16_t x, std::int16_t y, 
   const std::int64_t r1 = start->r1;
   if (r1 < 0) return 0;
 
-  const std::int64_t dy = y - y0;
   const std::int64_t range = truncated_distance(*start, x, y);
   if (r1 >= range) return 0;
 
-  const double q = to_double(static_cast<long double>(dy) / static_cast<long double>(range));
-  double angolo = to_double(std::asin(static_cast<long double>(q)));
-
-  if (x >= x0 && y < y0) angolo = to_double(static_cast<long double>(pi) + angolo);
-  if (x <= x0 && y > y0) angolo = to_double(static_cast<long double>(two_pi) - angolo);
-  if (x < x0 && y <= y0) angolo = -angolo;
-  if (x > x0 && y >= y0) angolo = to_double(static_cast<long double>(pi) + angolo);
-
-  const long double radius = static_cast<long double>(r1);
-  const long double off_y = radius * std::sin(static_cast<long double>(angolo));
-  const long double off_x = radius * std::cos(static_cast<long double>(angolo));
-  fin->y = to_i16(static_cast<std::int64_t>(off_y) + y0);
-  fin->x = to_i16(static_cast<std::int64_t>(off_x) + x0);
+  // The fast path where it certifies every rounding, MPFR where not.
+  const std::int64_t dy = y - y0;
+  const int rule = quadrant_rule(x - x0, dy);
+  rim_offset off{};
+  if (!wrap_offset_fast(dy, range, rule, r1, &off)) off = wrap_offset_mpfr(dy, range, rule, r1);
+  fin->y = to_i16(off.y + y0);
+  fin->x = to_i16(off.x + x0);
   return 1;
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numeric>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "rim.h"
+#include "rim_exact.h"
 
 namespace {
 
@@ -165,6 +167,205 @@ TEST(Reference, Random) {
     d.check(rim, v(rng), v(rng));
   }
   d.report("random");
+}
+
+// The fast path's approximations against MPFR at 256 bits: each must lie
+// within its claimed bound, 2^-80 of the value, by a wide margin (the
+// analysis beside the code gives 2^-90 or better); this checks 2^-86.
+struct approx_error {
+  mpfr_t exact, approx, diff;
+  approx_error() {
+    mpfr_init2(exact, 256);
+    mpfr_init2(approx, 256);
+    mpfr_init2(diff, 256);
+  }
+  ~approx_error() {
+    mpfr_clear(exact);
+    mpfr_clear(approx);
+    mpfr_clear(diff);
+  }
+  approx_error(const approx_error&) = delete;
+  approx_error& operator=(const approx_error&) = delete;
+
+  // log2 of |v - exact| / |exact|, with `exact` already set.
+  double log2_relative(dd v) {
+    mpfr_set_d(approx, v.hi, MPFR_RNDN);
+    mpfr_add_d(approx, approx, v.lo, MPFR_RNDN);
+    mpfr_sub(diff, approx, exact, MPFR_RNDN);
+    if (mpfr_zero_p(diff)) return -1000;
+    mpfr_div(diff, diff, exact, MPFR_RNDN);
+    mpfr_abs(diff, diff, MPFR_RNDN);
+    mpfr_log2(diff, diff, MPFR_RNDN);
+    return mpfr_get_d(diff, MPFR_RNDN);
+  }
+};
+
+// Arguments where the approximations change method or lose the most:
+// the ends, the table points i/64 and the switch at 1/2 with their
+// neighbours, 1/range for the largest ranges, and random ones.
+std::vector<double> asin_arguments() {
+  std::vector<double> qs = {1.0, 0.5, 1.0 / 92681, 1.0 / 32767, 1.0 - 1.0 / 32767, 0x1.fffffffffffffp-1};
+  for (int i = 1; i <= 64; ++i) {
+    const double x0 = i / 64.0;
+    qs.push_back(x0);
+    qs.push_back(std::nextafter(x0, 0.0));
+    if (i < 64) qs.push_back(std::nextafter(x0, 2.0));
+    qs.push_back(x0 - 1.0 / 128);
+    qs.push_back(std::nextafter(x0 - 1.0 / 128, 0.0));
+  }
+  std::mt19937_64 rng(5);
+  std::uniform_int_distribution<int> dy(1, 32767);
+  for (int i = 0; i < 200000; ++i) {
+    const int range = std::uniform_int_distribution<int>(1, 46341)(rng);
+    qs.push_back(static_cast<double>(dy(rng) % range + 1) / (range + 1));
+  }
+  const std::size_t n = qs.size();
+  for (std::size_t i = 0; i < n; ++i) qs.push_back(-qs[i]);
+  return qs;
+}
+
+TEST(FastPath, ArcSineWithinItsBound) {
+  approx_error e;
+  double worst = -1000;
+  for (const double q : asin_arguments()) {
+    mpfr_set_d(e.approx, q, MPFR_RNDN);
+    mpfr_asin(e.exact, e.approx, MPFR_RNDN);
+    const double err = e.log2_relative(dd_asin(q));
+    worst = std::max(worst, err);
+    ASSERT_LT(err, -86) << "asin(" << q << ")";
+  }
+  std::printf("asin: the largest relative error is 2^%.1f\n", worst);
+}
+
+TEST(FastPath, SineAndCosineWithinTheirBound) {
+  // The doubles nearest the multiples of pi/2 up to 2 pi and their
+  // neighbours (the reduction's hardest cases), and every stored angle
+  // the quadrant rules can make from random quotients.
+  std::vector<double> xs;
+  mpfr_t m;
+  mpfr_init2(m, 256);
+  for (int k = 1; k <= 4; ++k) {
+    mpfr_const_pi(m, MPFR_RNDN);
+    mpfr_mul_si(m, m, k, MPFR_RNDN);
+    mpfr_div_si(m, m, 2, MPFR_RNDN);
+    double x = mpfr_get_d(m, MPFR_RNDN);
+    for (int j = 0; j < 4; ++j) x = std::nextafter(x, 0.0);
+    for (int j = 0; j < 9; ++j, x = std::nextafter(x, 8.0)) xs.push_back(x);
+  }
+  mpfr_clear(m);
+  std::mt19937_64 rng(6);
+  std::uniform_real_distribution<double> any(1e-5, 2 * M_PI);
+  for (int i = 0; i < 200000; ++i) xs.push_back(any(rng));
+  approx_error e;
+  double worst = -1000;
+  for (const double x : xs) {
+    dd s{}, c{};
+    dd_sin_cos(x, &s, &c);
+    mpfr_set_d(e.approx, x, MPFR_RNDN);
+    mpfr_sin(e.exact, e.approx, MPFR_RNDN);
+    const double es = e.log2_relative(s);
+    mpfr_set_d(e.approx, x, MPFR_RNDN);
+    mpfr_cos(e.exact, e.approx, MPFR_RNDN);
+    const double ec = e.log2_relative(c);
+    worst = std::max({worst, es, ec});
+    ASSERT_LT(es, -86) << "sin(" << x << ")";
+    ASSERT_LT(ec, -86) << "cos(" << x << ")";
+  }
+  std::printf("sin, cos: the largest relative error is 2^%.1f\n", worst);
+}
+
+// A direction and radius as the tool sees them, and a position at the
+// centre (0, 0) that has them.
+struct direction_case {
+  std::int64_t dy, range, r1;
+  int rule;
+};
+
+// Random directions over the whole input range (differences up to 65535,
+// distances up to 92681), half of them at radii where an offset is whole.
+std::vector<direction_case> direction_cases(int n, unsigned seed) {
+  std::vector<direction_case> cs;
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> d(-65535, 65535);
+  while (static_cast<int>(cs.size()) < n) {
+    const std::int64_t dx = d(rng), dy = d(rng);
+    const std::int64_t range = [&] {
+      std::int64_t r = static_cast<std::int64_t>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
+      while (r * r > dx * dx + dy * dy) --r;
+      while ((r + 1) * (r + 1) <= dx * dx + dy * dy) ++r;
+      return r;
+    }();
+    if (range < 2) continue;
+    const std::int64_t g = range / std::gcd(range, std::abs(dy));
+    std::int64_t r1 =
+        std::uniform_int_distribution<std::int64_t>(0, std::min<std::int64_t>(range - 1, 32767))(rng);
+    if (cs.size() % 2 == 0 && g < range) r1 = g * std::max<std::int64_t>(1, r1 / g);
+    if (r1 >= range || r1 > 32767) continue;
+    cs.push_back({dy, range, r1, quadrant_rule(dx, dy)});
+  }
+  return cs;
+}
+
+// Wherever the fast path certifies its result, it is the MPFR result.
+TEST(FastPath, AgreesWithMpfrWhereItCertifies) {
+  long certified = 0, fell_back = 0;
+  for (const direction_case& c : direction_cases(300000, 8)) {
+    rim_offset fast{};
+    if (!wrap_offset_fast(c.dy, c.range, c.rule, c.r1, &fast)) {
+      ++fell_back;
+      continue;
+    }
+    ++certified;
+    const rim_offset slow = wrap_offset_mpfr(c.dy, c.range, c.rule, c.r1);
+    ASSERT_TRUE(fast.x == slow.x && fast.y == slow.y)
+        << "dy " << c.dy << " range " << c.range << " rule " << c.rule << " r1 " << c.r1 << ": fast ("
+        << fast.x << ", " << fast.y << "), MPFR (" << slow.x << ", " << slow.y << ")";
+  }
+  std::printf("fast path: %ld certified, %ld left to MPFR\n", certified, fell_back);
+  EXPECT_GT(certified, 299000);
+}
+
+// The MPFR evaluation alone, as every fallback uses it, against the
+// reference.
+TEST(SlowPath, AgreesWithTheReference) {
+  reference_direction ref;
+  reference_init(ref);
+  for (const direction_case& c : direction_cases(20000, 9)) {
+    const rim_offset slow = wrap_offset_mpfr(c.dy, c.range, c.rule, c.r1);
+    reference_set_quotient(ref, c.dy, c.range);
+    reference_set_rule(ref, c.rule);
+    const reference_offset want = reference_offsets(ref, c.r1);
+    ASSERT_TRUE(slow.x == want.x && slow.y == want.y)
+        << "dy " << c.dy << " range " << c.range << " rule " << c.rule << " r1 " << c.r1;
+  }
+  reference_clear(ref);
+}
+
+// Directions the fast path cannot certify exist (about one in 10,000), and
+// c_out_of_range gives the reference's result on them through MPFR.
+TEST(FastPath, FallbacksAreDecidedByMpfr) {
+  int found = 0;
+  for (std::int64_t range = 20000; range < 32768 && found < 8; ++range) {
+    for (std::int64_t dy = 1; dy <= range && found < 8; dy += 97) {
+      rim_offset unused{};
+      if (wrap_offset_fast(dy, range, 4, 1, &unused)) continue;
+      ++found;
+      std::int64_t dx = static_cast<std::int64_t>(std::sqrt(static_cast<double>(range * range - dy * dy)));
+      while (dx * dx + dy * dy < range * range) ++dx;
+      if (dx == 0) dx = 1;
+      const std::int64_t g = range / std::gcd(range, dy);
+      for (const std::int64_t r1 : {g < range ? g : range / 2, range / 3, range - 1}) {
+        const coord rim{0, 0, static_cast<std::int16_t>(r1), 0};
+        newcoord ours{}, theirs{};
+        ASSERT_EQ(c_out_of_range(&rim, static_cast<std::int16_t>(dx), static_cast<std::int16_t>(dy), &ours),
+                  1);
+        reference_out_of_range(rim, static_cast<std::int16_t>(dx), static_cast<std::int16_t>(dy), theirs);
+        EXPECT_TRUE(ours.x == theirs.x && ours.y == theirs.y)
+            << "r1 " << r1 << " (" << dx << ", " << dy << ")";
+      }
+    }
+  }
+  EXPECT_EQ(found, 8) << "no direction left to MPFR was found to test";
 }
 
 }  // namespace

@@ -35,6 +35,31 @@ TEST(Rim, WrapsToTheLastUnit) {
   }
 }
 
+// Whole-offset cases that the C library's long double functions got wrong
+// by one unit (found by rim_search; the expected positions are the
+// reference's, the steps rounded correctly at every stage).
+TEST(Rim, WholeOffsetsToTheLastUnit) {
+  const struct {
+    coord rim;
+    std::int16_t x, y;
+    newcoord fin;
+  } cases[] = {
+      // exact y offset -124; the product is a hair above it.
+      {{0, 0, 2427, 0}, 4848, 248, {-2423, -123}},     {{1000, 1000, 2427, 0}, 5848, 1248, {-1423, 877}},
+      {{0, 0, 3349, 0}, -6578, -1264, {3288, 631}},     // rule 3
+      {{0, 0, 4797, 0}, -8830, 17036, {2207, -4258}},   // rule 2
+      {{0, 0, 4797, 0}, 8830, 17036, {-2207, -4258}},   // rule 4
+      {{0, 0, 9790, 0}, 16355, -10766, {-8177, 5383}},  // rule 1
+      {{0, 0, 92, 0}, -16616, -20164, {58, 70}},        // a small radius
+  };
+  for (const auto& c : cases) {
+    newcoord fin = untouched;
+    EXPECT_EQ(c_out_of_range(&c.rim, c.x, c.y, &fin), 1) << "(" << c.x << ", " << c.y << ")";
+    EXPECT_EQ(fin.x, c.fin.x) << "r1 " << c.rim.r1 << " (" << c.x << ", " << c.y << ")";
+    EXPECT_EQ(fin.y, c.fin.y) << "r1 " << c.rim.r1 << " (" << c.x << ", " << c.y << ")";
+  }
+}
+
 // A wrapped position is on or inside the rim, never beyond it.
 TEST(Rim, WrappedPositionsAreInsideTheRim) {
   for (const wrap_case& c : rim_cases) {

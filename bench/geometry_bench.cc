@@ -1,0 +1,93 @@
+// Times the geometry alone, per wrapped position: c_out_of_range as the
+// tool runs it, its fast path and its MPFR evaluation each forced, and the
+// previous long double evaluation, on the same positions; and counts how
+// often the fast path leaves a position to MPFR.
+//
+//   geometry_bench [POSITIONS]
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "rim.h"
+#include "rim_exact.h"
+
+namespace {
+
+struct position {
+  std::int64_t dy, range, r1;
+  int rule;
+  std::int16_t x, y;
+  coord rim;
+};
+
+// The evaluation rimwrap used before: the C library's long double functions.
+rim_offset old_offset(std::int64_t dy, std::int64_t range, int rule, std::int64_t r1) {
+  constexpr double pi = 3.141592653589793;
+  constexpr double two_pi = 6.283185307179586;
+  const double q = static_cast<double>(static_cast<long double>(dy) / static_cast<long double>(range));
+  double angolo = static_cast<double>(std::asin(static_cast<long double>(q)));
+  if (rule == 1 || rule == 4) angolo = static_cast<double>(static_cast<long double>(pi) + angolo);
+  if (rule == 2) angolo = static_cast<double>(static_cast<long double>(two_pi) - angolo);
+  if (rule == 3) angolo = -angolo;
+  const long double radius = static_cast<long double>(r1);
+  return {static_cast<std::int64_t>(radius * std::cos(static_cast<long double>(angolo))),
+          static_cast<std::int64_t>(radius * std::sin(static_cast<long double>(angolo)))};
+}
+
+template <typename F>
+double ns_per_position(const std::vector<position>& ps, F f) {
+  std::int64_t sink = 0;
+  const auto t0 = std::chrono::steady_clock::now();
+  for (const position& p : ps) sink += f(p);
+  const auto t1 = std::chrono::steady_clock::now();
+  if (sink == 42) std::puts("");  // keeps the work
+  return std::chrono::duration<double, std::nano>(t1 - t0).count() / static_cast<double>(ps.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const long n = argc > 1 ? std::atol(argv[1]) : 200000;
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> v(-16000, 16000);
+  std::vector<position> ps;
+  while (static_cast<long>(ps.size()) < n) {
+    const auto x = static_cast<std::int16_t>(v(rng)), y = static_cast<std::int16_t>(v(rng));
+    const coord rim{0, 0, 1000, 0};
+    const std::int64_t range = truncated_distance(rim, x, y);
+    if (range <= 1000) continue;
+    ps.push_back({y, range, 1000, quadrant_rule(x, y), x, y, rim});
+  }
+  long fallbacks = 0;
+  for (const position& p : ps) {
+    rim_offset o{};
+    if (!wrap_offset_fast(p.dy, p.range, p.rule, p.r1, &o)) ++fallbacks;
+  }
+  std::printf("geometry per wrapped position, %ld random positions beyond a rim of radius 1000:\n", n);
+  std::printf("  c_out_of_range (fast path, MPFR where it falls back) %8.0f ns\n",
+              ns_per_position(ps, [](const position& p) {
+                newcoord fin{};
+                return c_out_of_range(&p.rim, p.x, p.y, &fin) + fin.x + fin.y;
+              }));
+  std::printf("  fast path alone                                      %8.0f ns\n",
+              ns_per_position(ps, [](const position& p) {
+                rim_offset o{};
+                return wrap_offset_fast(p.dy, p.range, p.rule, p.r1, &o) + o.x + o.y;
+              }));
+  std::printf("  MPFR evaluation forced                               %8.0f ns\n",
+              ns_per_position(ps, [](const position& p) {
+                const rim_offset o = wrap_offset_mpfr(p.dy, p.range, p.rule, p.r1);
+                return o.x + o.y;
+              }));
+  std::printf("  old long double evaluation (C library)               %8.0f ns\n",
+              ns_per_position(ps, [](const position& p) {
+                const rim_offset o = old_offset(p.dy, p.range, p.rule, p.r1);
+                return o.x + o.y;
+              }));
+  std::printf("  fast path fell back to MPFR for %ld of %ld positions\n", fallbacks, n);
+  return 0;
+}
