@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -204,6 +205,48 @@ int cmd_list(const parsed& p) {
   return exit_ok;
 }
 
+// The files of a game: a map written over one of them destroys the game.
+const char* const game_file_names[] = {ship_file_name, shipxy_file_name, "rimwrap.log"};
+
+bool is_game_file_name(const std::string& name) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (const char* g : game_file_names) {
+    std::size_t i = 0;
+    while (i < name.size() && g[i] != '\0' && lower(name[i]) == g[i]) ++i;
+    if (i == name.size() && g[i] == '\0') return true;
+  }
+  return false;
+}
+
+// The game file that writing to `out` would replace, or empty when none. An
+// existing output is compared, as a file (device and inode, so through any
+// link), with every entry of the game directory whose name is a game file's
+// name whatever its case. An output not yet there would be created in the
+// directory its links lead to, under the name they end with: refused when
+// that is the game directory and a game file's name.
+std::string game_file_at(const std::string& dir, const std::string& out) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::exists(fs::path(out), ec)) {
+    for (const fs::directory_entry& e : fs::directory_iterator(fs::path(dir), ec)) {
+      std::error_code same_ec;
+      if (is_game_file_name(e.path().filename().string()) && fs::equivalent(e.path(), fs::path(out), same_ec))
+        return e.path().string();
+    }
+    return "";
+  }
+  fs::path target = out;
+  for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(target, ec)); ++hops) {
+    const fs::path next = fs::read_symlink(target, ec);
+    if (ec) break;
+    target = next.is_absolute() ? next : target.parent_path() / next;
+  }
+  const fs::path parent = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  if (is_game_file_name(target.filename().string()) && fs::equivalent(parent, fs::path(dir), ec))
+    return target.string();
+  return "";
+}
+
 int cmd_map(const parsed& p) {
   if (p.help) return std::fputs(usage_map, stdout), exit_ok;
   if (p.args.size() != 4 || !p.out) return usage_error("map needs DIR X Y RADIUS and -o FILE.svg", usage_map);
@@ -211,6 +254,9 @@ int cmd_map(const parsed& p) {
   std::string error;
   const std::optional<coord> rim = parse_rim({p.args[1], p.args[2], p.args[3]}, error);
   if (!rim) return usage_error(error, usage_map);
+  const std::string clash = game_file_at(p.args[0], *p.out);
+  if (!clash.empty())
+    return fail(exit_usage, "will not write the map over " + clash + ", a file of the game in " + p.args[0]);
   const game g = load_game(p.args[0]);
   if (g.unreadable) return fail(exit_data, g.error);
   const std::string svg = render_map(g.ships, *rim);
@@ -268,7 +314,7 @@ int main(int argc, char** argv) {
   if (argc < 2) return std::fputs(usage_all, stderr), exit_usage;
   const std::string command = argv[1];
   if (command == "--help" || command == "-h") return std::fputs(usage_all, stdout), exit_ok;
-  if (command == "--version") return std::puts("rimview 1.0"), exit_ok;
+  if (command == "--version") return std::puts("rimview " RIMWRAP_VERSION), exit_ok;
   const parsed p = parse_options(argc, argv);
   const char* usage = command == "list" ? usage_list : command == "map" ? usage_map : usage_sample;
   if (!p.error.empty()) return usage_error(p.error, usage);

@@ -3,8 +3,10 @@
 // deterministic, every error has its message and exit code, and no ship
 // file is ever changed.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -183,6 +185,93 @@ TEST(Map, IsWellFormedWithAMarkPerShipAndAnArrowPerMove) {
   if (std::system("command -v xmllint >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "skipped the XML check: no xmllint";
   EXPECT_EQ(std::system(("xmllint --noout '" + svg + "'").c_str()), 0) << "xmllint rejects " << svg;
+}
+
+// map never writes over a file of the game: not under its own name, not
+// under another case of it, not through a symbolic or a hard link, not the
+// log before it exists. One line on stderr, exit code 1, nothing written.
+// Outputs that only look alike are written.
+TEST(Map, NeverWritesOverAFileOfTheGame) {
+  enum setup { none, upper_case_game, no_log };
+  const struct {
+    const char* what;
+    setup game;
+    std::string out;                 // relative to the test's base directory
+    std::string link_from, link_to;  // a symbolic link made first, if any
+    std::string hard_from, hard_to;  // a hard link made first, if any
+    std::optional<std::string> cwd;  // run there, with the game as "game"
+    bool refused;
+  } cases[] = {
+      {"the ship file", none, "game/ship.hst", "", "", "", "", std::nullopt, true},
+      {"the position file", none, "game/shipxy.hst", "", "", "", "", std::nullopt, true},
+      {"the log", none, "game/rimwrap.log", "", "", "", "", std::nullopt, true},
+      {"the ship file in upper case", none, "game/SHIP.HST", "", "", "", "", std::nullopt, true},
+      {"the position file in mixed case", none, "game/ShipXY.Hst", "", "", "", "", std::nullopt, true},
+      {"the log in upper case", none, "game/RIMWRAP.LOG", "", "", "", "", std::nullopt, true},
+      {"an upper-case ship file as stored", upper_case_game, "game/SHIP.HST", "", "", "", "", std::nullopt,
+       true},
+      {"an upper-case ship file in lower case", upper_case_game, "game/ship.hst", "", "", "", "",
+       std::nullopt, true},
+      {"the log before it exists", no_log, "game/rimwrap.log", "", "", "", "", std::nullopt, true},
+      {"a symbolic link to the ship file", none, "other/map.svg", "other/map.svg", "../game/ship.hst", "", "",
+       std::nullopt, true},
+      {"a hard link to the position file", none, "other/map.svg", "", "", "other/map.svg", "game/shipxy.hst",
+       std::nullopt, true},
+      {"a link to the log yet to be made", no_log, "other/map.svg", "other/map.svg", "../game/rimwrap.log",
+       "", "", std::nullopt, true},
+      {"the ship file through a linked directory", none, "other/g/ship.hst", "other/g", "../game", "", "",
+       std::nullopt, true},
+      {"the log by a dotted path", none, "game/./../game/rimwrap.log", "", "", "", "", std::nullopt, true},
+      {"the ship file by a relative name", none, "ship.hst", "", "", "", "", "game", true},
+      {"a picture beside the game", none, "game/map.svg", "", "", "", "", std::nullopt, false},
+      {"a picture named like a game file", none, "game/ship.hst.svg", "", "", "", "", std::nullopt, false},
+      {"a ship.hst of another directory", none, "other/ship.hst", "", "", "", "", std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    temp_dir base;
+    ASSERT_EQ(mkdir((base / "game").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((base / "other").c_str(), 0755), 0);
+    universe u;
+    u.place(1, 3100, 2000);
+    const bool upper = c.game == upper_case_game;
+    write_file(base / (upper ? "game/SHIP.HST" : "game/ship.hst"), u.ship_file());
+    write_file(base / (upper ? "game/SHIPXY.HST" : "game/shipxy.hst"), u.shipxy_file());
+    if (c.game != no_log) write_file(base / "game/rimwrap.log", bytes{'l', 'o', 'g', '\n'});
+    if (!c.link_from.empty()) {
+      ASSERT_EQ(symlink(c.link_to.c_str(), (base / c.link_from).c_str()), 0) << c.what;
+    }
+    if (!c.hard_from.empty()) {
+      ASSERT_EQ(link((base / c.hard_to).c_str(), (base / c.hard_from).c_str()), 0) << c.what;
+    }
+    auto snapshot = [&] {
+      std::map<std::string, bytes> files;
+      for (const char* name : {"SHIP.HST", "SHIPXY.HST", "ship.hst", "shipxy.hst", "rimwrap.log"})
+        if (file_exists(base / "game/" + name)) files[name] = read_file(base / "game/" + name);
+      return files;
+    };
+    const auto before = snapshot();
+    const bool out_existed = file_exists(base / c.out);
+
+    const std::string dir = c.cwd ? "." : base / "game";
+    const std::optional<std::string> cwd = c.cwd ? std::optional(base / *c.cwd) : std::nullopt;
+    const run_result r =
+        run_rimview({"map", dir, "2000", "2000", "1000", "-o", c.cwd ? c.out : base / c.out}, in_dir(cwd));
+    if (!c.refused) {
+      EXPECT_EQ(r.exit_code, 0) << c.what << r;
+      EXPECT_NE(as_text(read_file(base / c.out)).find("<svg"), std::string::npos) << c.what;
+      EXPECT_EQ(snapshot(), before) << c.what;
+      continue;
+    }
+    EXPECT_EQ(r.exit_code, 1) << c.what << r;
+    EXPECT_EQ(r.out, "") << c.what << r;
+    EXPECT_EQ(r.err.rfind("rimview: will not write the map over ", 0), 0u) << c.what << r;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.what << r;
+    EXPECT_EQ(snapshot(), before) << c.what << ": a game file changed";
+    if (!out_existed) {
+      EXPECT_FALSE(file_exists(base / c.out)) << c.what << ": the output was created";
+    }
+    EXPECT_FALSE(c.game == no_log && file_exists(base / "game/rimwrap.log")) << c.what;
+  }
 }
 
 TEST(Errors, EachWithItsMessageAndExitCode) {

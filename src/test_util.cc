@@ -212,6 +212,8 @@ run_result run_program(const std::string& program, const std::vector<std::string
       const rlimit lim{*options.file_size_limit, *options.file_size_limit};
       if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(125);
     }
+    for (const auto& [name, value] : options.env)
+      if (setenv(name.c_str(), value.c_str(), 1) != 0) _exit(125);
     std::vector<char*> argv;
     for (const std::string& w : target().launcher) argv.push_back(const_cast<char*>(w.c_str()));
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -237,6 +239,11 @@ run_result run_rimwrap(const std::vector<std::string>& args, const run_options& 
 
 run_result run_rimview(const std::vector<std::string>& args, const run_options& options) {
   return run_program(target().rimview, args, options);
+}
+
+run_result run_program_at(const std::string& program, const std::vector<std::string>& args,
+                          const run_options& options) {
+  return run_program(program.c_str(), args, options);
 }
 
 std::string first_difference(const bytes& expected, const bytes& actual) {

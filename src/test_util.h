@@ -91,7 +91,8 @@ struct universe {
 
 struct run_options {
   std::optional<std::string> cwd;
-  std::optional<std::uint64_t> file_size_limit;  // RLIMIT_FSIZE for the child
+  std::optional<std::uint64_t> file_size_limit;          // RLIMIT_FSIZE for the child
+  std::vector<std::pair<std::string, std::string>> env;  // set in the child's environment
 };
 inline run_options in_dir(std::optional<std::string> cwd) {
   run_options o;
@@ -119,6 +120,10 @@ std::ostream& operator<<(std::ostream& os, const run_result& r);
 // target_path.
 run_result run_rimwrap(const std::vector<std::string>& args, const run_options& options = {});
 run_result run_rimview(const std::vector<std::string>& args, const run_options& options = {});
+
+// Runs any program, given by its path, with these arguments after its name.
+run_result run_program_at(const std::string& program, const std::vector<std::string>& args,
+                          const run_options& options = {});
 
 // Empty when equal; otherwise the first differing offset, with both bytes
 // and the lengths, worded for a failure message.

@@ -1,0 +1,483 @@
+// Runs that stop at a record write, and runs that overlap: whatever happens
+// at any write, running rimwrap again with the same arguments must leave the
+// files of one uninterrupted run. That holds because a wrapped ship stands on
+// the rim and is not moved again, and the position record of a slot is
+// written before its ship record, whose position alone decides.
+//
+// Two independent ways to stop the real program at its n-th record write:
+// strace's fault injection on the shipped binary, and the fault hook of the
+// test build rimwrap_faulty (RIMWRAP_FAULT=kill:N, eio:N or short:N:K). Each
+// test says it is skipped where its mechanism is missing.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <barrier>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "records.h"
+#include "rim.h"
+#include "sample.h"
+#include "test_util.h"
+
+namespace {
+
+const coord rim{2000, 2000, 1000, 0};
+const std::vector<std::string> rim_args = {"2000", "2000", "1000"};
+
+struct game_files {
+  bytes ships, positions;
+  bool operator==(const game_files&) const = default;
+};
+
+std::size_t ship_at(int slot) { return ship_header_size + static_cast<std::size_t>(slot - 1) * ship_size; }
+std::size_t xy_at(int slot) { return static_cast<std::size_t>(slot - 1) * shipxy_size; }
+
+game_files files_in(const std::string& dir) {
+  return {read_file(dir + "/ship.hst"), read_file(dir + "/shipxy.hst")};
+}
+void put_files(const std::string& dir, const game_files& f) {
+  write_file(dir + "/ship.hst", f.ships);
+  write_file(dir + "/shipxy.hst", f.positions);
+  unlink((dir + "/rimwrap.log").c_str());
+}
+std::string log_in(const std::string& dir) { return as_text(read_file(dir + "/rimwrap.log")); }
+
+// Empty when equal, else which file differs and where.
+std::string difference(const game_files& expected, const game_files& actual) {
+  std::string d = first_difference(expected.ships, actual.ships);
+  if (!d.empty()) return "ship.hst: " + d;
+  d = first_difference(expected.positions, actual.positions);
+  if (!d.empty()) return "shipxy.hst: " + d;
+  return "";
+}
+
+// A sample game made busier: slots 1 and 500, two neighbours and every 25th
+// slot are put beyond the rim, one ship stands less than a unit beyond it
+// (and stays), and the sample's own empty slots and ships inside remain.
+game_files crowded_game() {
+  const sample_game s = make_sample(5);
+  universe u;
+  u.ships = s.ships;
+  u.positions = s.positions;
+  for (int slot = 1; slot <= slot_count; ++slot) {
+    if (slot != 1 && slot != 2 && slot != 3 && slot != 500 && slot % 25 != 0) continue;
+    ship& sh = u.ships[static_cast<std::size_t>(slot - 1)];
+    const double turn = slot * 0.61;
+    const double dist = 1001 + (slot * 37) % 900;
+    if (sh.race == 0) sh.race = static_cast<std::int16_t>(1 + slot % 11);
+    sh.warp = 5;
+    sh.dxWaypoint = static_cast<std::int16_t>(slot % 200);
+    sh.dyWaypoint = -7;
+    sh.x = static_cast<std::int16_t>(2000 + std::lround(dist * std::cos(turn)));
+    sh.y = static_cast<std::int16_t>(2000 + std::lround(dist * std::sin(turn)));
+    u.positions[static_cast<std::size_t>(slot - 1)] = shipxy{sh.x, sh.y, sh.race, 321};
+  }
+  ship& edge = u.ships[249];  // slot 250: 1000.97 from the centre, not beyond
+  edge.race = 4;
+  edge.x = 3000;
+  edge.y = 2044;
+  return {u.ship_file(), u.shipxy_file()};
+}
+
+// What one pass does to the files, slot by slot, from the records as they
+// stand: the model of the pass that the runs are checked against.
+game_files model_pass(game_files f, std::vector<int>* moved = nullptr) {
+  for (int slot = 1; slot <= slot_count; ++slot) {
+    ship_bytes sb;
+    std::copy_n(f.ships.begin() + static_cast<long>(ship_at(slot)), ship_size, sb.begin());
+    ship s = decode_ship(sb);
+    newcoord fin;
+    if (s.race == 0 || c_out_of_range(&rim, s.x, s.y, &fin) != 1) continue;
+    if (moved != nullptr) moved->push_back(slot);
+    s.x = fin.x;
+    s.y = fin.y;
+    s.warp = s.dxWaypoint = s.dyWaypoint = 0;
+    sb = encode_ship(s);
+    std::copy(sb.begin(), sb.end(), f.ships.begin() + static_cast<long>(ship_at(slot)));
+    shipxy_bytes xb;
+    std::copy_n(f.positions.begin() + static_cast<long>(xy_at(slot)), shipxy_size, xb.begin());
+    shipxy p = decode_shipxy(xb);
+    p.x = fin.x;
+    p.y = fin.y;
+    xb = encode_shipxy(p);
+    std::copy(xb.begin(), xb.end(), f.positions.begin() + static_cast<long>(xy_at(slot)));
+  }
+  return f;
+}
+
+// Record write w (1-based) of a run: the position record (odd w) or the
+// ship record (even w) of the (w+1)/2-th moved slot.
+struct record_write {
+  int slot;
+  bool ship_record;
+  std::size_t offset, size;
+};
+record_write write_number(const std::vector<int>& moved, int w) {
+  const int slot = moved[static_cast<std::size_t>((w - 1) / 2)];
+  const bool ship_record = w % 2 == 0;
+  return {slot, ship_record, ship_record ? ship_at(slot) : xy_at(slot),
+          ship_record ? ship_size : shipxy_size};
+}
+
+// Copies the first `count` bytes of one record write from `after` into `f`.
+void apply_write(game_files& f, const game_files& after, const record_write& w, std::size_t count) {
+  bytes& to = w.ship_record ? f.ships : f.positions;
+  const bytes& from = w.ship_record ? after.ships : after.positions;
+  std::copy_n(from.begin() + static_cast<long>(w.offset), count, to.begin() + static_cast<long>(w.offset));
+}
+
+// The files of a run that made its first `done` record writes and no more.
+game_files written_up_to(const game_files& before, const game_files& after, const std::vector<int>& moved,
+                         int done) {
+  game_files f = before;
+  for (int w = 1; w <= done; ++w) {
+    const record_write rw = write_number(moved, w);
+    apply_write(f, after, rw, rw.size);
+  }
+  return f;
+}
+
+// The game, its uninterrupted result and its record writes, built once.
+struct game_plan {
+  game_files before, after;
+  std::vector<int> moved;
+  int writes() const { return static_cast<int>(moved.size()) * 2; }
+};
+const game_plan& plan() {
+  static const game_plan p = [] {
+    game_plan g;
+    g.before = crowded_game();
+    g.after = model_pass(g.before, &g.moved);
+    return g;
+  }();
+  return p;
+}
+
+// One uninterrupted run of the shipped program, done once: the files that
+// every interrupted run followed by a rerun must end with.
+const game_files& uninterrupted() {
+  static const game_files f = [] {
+    temp_dir d;
+    put_files(d.path, plan().before);
+    const run_result r = run_rimwrap({d.path, "2000", "2000", "1000"});
+    EXPECT_EQ(r.exit_code, 0) << r;
+    return files_in(d.path);
+  }();
+  return f;
+}
+
+// ---------------------------------------------------------------------------
+// The two mechanisms.
+
+enum class fault_kind { kill, eio, cut };
+struct fault {
+  fault_kind kind;
+  int n;      // the record write, from 1
+  int k = 0;  // for a cut: the bytes that get written
+};
+
+std::string find_program(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return "";
+}
+
+std::vector<std::string> with_dir(const std::string& dir) {
+  std::vector<std::string> args = {dir};
+  args.insert(args.end(), rim_args.begin(), rim_args.end());
+  return args;
+}
+
+struct mechanism {
+  std::string name;
+  // Runs rimwrap on `dir` with the rim, stopped as `f` says.
+  run_result (*run)(const std::string& dir, const fault& f);
+  // Empty when the mechanism works here; otherwise why not.
+  std::string (*unavailable)();
+  bool can_cut;
+};
+
+// strace stops the n-th pwrite64 system call of the shipped binary, and
+// rimwrap makes one such call per record write.
+run_result run_under_strace(const std::string& dir, const fault& f) {
+  static const std::string strace = find_program("strace");
+  const std::string when = ":when=" + std::to_string(f.n);
+  const std::string inject =
+      "inject=pwrite64:" + std::string(f.kind == fault_kind::kill ? "signal=KILL" : "error=EIO") + when;
+  std::vector<std::string> args = {"-f", "-qq",  "-o",       "/dev/null", "-e", "trace=pwrite64",
+                                   "-e", inject, RIMWRAP_BIN};
+  const std::vector<std::string> rest = with_dir(dir);
+  args.insert(args.end(), rest.begin(), rest.end());
+  // LeakSanitizer cannot work under ptrace; a sanitizer build checks leaks
+  // in its runs outside strace.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  run_options o;
+  o.env = {{"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"}};
+  return run_program_at(strace, args, o);
+}
+
+// Whether strace can trace and inject here, tried on a program that has
+// nothing to do with rimwrap: echo whose one write fails must say so.
+std::string strace_unavailable() {
+  static const std::string why = [] {
+    const std::string strace = find_program("strace"), echo = find_program("echo");
+    if (strace.empty()) return std::string("strace is not installed");
+    if (echo.empty()) return std::string("no echo program to try strace on");
+    const run_result r = run_program_at(strace, {"-f", "-qq", "-o", "/dev/null", "-e", "trace=write", "-e",
+                                                 "inject=write:error=EIO:when=1", echo, "hello"});
+    if (r.exit_code == 1 && r.out.empty() && r.err.find("Input/output error") != std::string::npos)
+      return std::string();
+    std::ostringstream os;
+    os << "strace cannot inject faults here (ptrace refused?):" << r;
+    return os.str();
+  }();
+  return why;
+}
+
+#ifdef RIMWRAP_FAULTY_BIN
+run_result run_faulty(const std::string& dir, const fault& f) {
+  std::string spec = f.kind == fault_kind::kill ? "kill:" : f.kind == fault_kind::eio ? "eio:" : "short:";
+  spec += std::to_string(f.n);
+  if (f.kind == fault_kind::cut) spec += ":" + std::to_string(f.k);
+  run_options o;
+  o.env = {{"RIMWRAP_FAULT", spec}};
+  return run_program_at(RIMWRAP_FAULTY_BIN, with_dir(dir), o);
+}
+std::string faulty_unavailable() { return ""; }
+#else
+run_result run_faulty(const std::string&, const fault&) { return {}; }
+std::string faulty_unavailable() { return "this build has no fault-hook build of rimwrap (rimwrap_faulty)"; }
+#endif
+
+void PrintTo(const mechanism& m, std::ostream* os) { *os << m.name; }
+
+const mechanism mechanisms[] = {
+    {"strace", run_under_strace, strace_unavailable, false},
+    {"faulty_build", run_faulty, faulty_unavailable, true},
+};
+
+class Interrupted : public testing::TestWithParam<mechanism> {
+ protected:
+  void SetUp() override {
+    const std::string why = GetParam().unavailable();
+    if (!why.empty()) GTEST_SKIP() << "skipped: " << why;
+  }
+};
+
+std::string join(const std::vector<std::string>& lines, std::size_t at_most) {
+  std::string out;
+  for (std::size_t i = 0; i < lines.size() && i < at_most; ++i) out += lines[i] + "\n";
+  if (lines.size() > at_most) out += "... and " + std::to_string(lines.size() - at_most) + " more\n";
+  return out;
+}
+
+// A normal run after a stopped one: the files of the uninterrupted run and
+// the success message. Returns what went wrong, or nothing.
+std::string rerun_problem(const std::string& dir) {
+  const run_result r = run_rimwrap(with_dir(dir));
+  std::ostringstream os;
+  if (r.exit_code != 0) os << "rerun exit " << r.exit_code << "; ";
+  if (log_in(dir) != msg_done) os << "rerun log [" << log_in(dir) << "]; ";
+  const std::string d = difference(uninterrupted(), files_in(dir));
+  if (!d.empty()) os << "after the rerun " << d;
+  return os.str();
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(InterruptGame, HasManyShipsBeyondTheRimAndTheModelMatchesARun) {
+  const game_plan& p = plan();
+  EXPECT_GE(p.moved.size(), 80u);
+  EXPECT_EQ(p.moved.front(), 1);
+  EXPECT_EQ(p.moved.back(), 500);
+  int empty = 0, inside = 0;
+  for (int slot = 1; slot <= slot_count; ++slot) {
+    const std::int16_t race = load_i16(p.before.ships.data() + ship_at(slot) + 2);
+    if (race == 0) ++empty;
+    if (race != 0 && std::find(p.moved.begin(), p.moved.end(), slot) == p.moved.end()) ++inside;
+  }
+  EXPECT_GT(empty, 20);
+  EXPECT_GT(inside, 200);
+  EXPECT_EQ(difference(p.after, uninterrupted()), "");
+  EXPECT_NE(p.before, p.after);
+  std::cout << "[ info ] " << p.moved.size() << " ships beyond the rim, " << p.writes()
+            << " record writes per run\n";
+}
+
+// Killed just before write n: the writes before it are in the files, the log
+// holds no success message, and a rerun finishes the job. n one past the last
+// write is never reached, so that run completes: the count of writes is right.
+TEST_P(Interrupted, KilledBeforeEachWriteThenRunAgain) {
+  const game_plan& p = plan();
+  std::vector<std::string> problems;
+  for (int n = 1; n <= p.writes() + 1; ++n) {
+    temp_dir d;
+    put_files(d.path, p.before);
+    const run_result r = GetParam().run(d.path, {fault_kind::kill, n});
+    std::ostringstream os;
+    if (n <= p.writes()) {
+      if (r.exit_code != -1) os << "not killed: " << r;
+      if (log_in(d.path) != "") os << "log after the kill [" << log_in(d.path) << "]; ";
+      const std::string diff = difference(written_up_to(p.before, p.after, p.moved, n - 1), files_in(d.path));
+      if (!diff.empty()) os << "after the kill " << diff << "; ";
+    } else if (r.exit_code != 0 || log_in(d.path) != msg_done) {
+      os << "a run with no write to stop did not finish: " << r;
+    }
+    os << rerun_problem(d.path);
+    if (!os.str().empty()) problems.push_back("write " + std::to_string(n) + ": " + os.str());
+  }
+  EXPECT_TRUE(problems.empty()) << problems.size() << " of " << p.writes() + 1 << " stop points fail:\n"
+                                << join(problems, 10);
+}
+
+// Write n fails: that record's message and exit code 3, the slots before it
+// rewritten, the later ones untouched; then a rerun finishes the job.
+TEST_P(Interrupted, EachWriteFailingWithAnIoErrorThenRunAgain) {
+  const game_plan& p = plan();
+  std::vector<std::string> problems;
+  for (int n = 1; n <= p.writes(); ++n) {
+    temp_dir d;
+    put_files(d.path, p.before);
+    const run_result r = GetParam().run(d.path, {fault_kind::eio, n});
+    const record_write w = write_number(p.moved, n);
+    std::ostringstream os;
+    if (r.exit_code != 3) os << "exit " << r.exit_code << r;
+    const std::string& message = w.ship_record ? msg_write_ship : msg_write_shipxy;
+    if (log_in(d.path) != message) os << "log [" << log_in(d.path) << "]; ";
+    const std::string diff = difference(written_up_to(p.before, p.after, p.moved, n - 1), files_in(d.path));
+    if (!diff.empty()) os << "after the failure " << diff << "; ";
+    os << rerun_problem(d.path);
+    if (!os.str().empty()) problems.push_back("write " + std::to_string(n) + ": " + os.str());
+  }
+  EXPECT_TRUE(problems.empty()) << problems.size() << " of " << p.writes() << " failing writes go wrong:\n"
+                                << join(problems, 10);
+}
+
+// The files after a rerun that follows a cut, predicted from the geometry:
+// the cut run leaves the record with its first k bytes new; the rerun then
+// decides again from the ship record as it stands.
+game_files predicted_after_cut(const game_files& cut) { return model_pass(cut); }
+
+// A write cut short after k bytes, for every k inside one position record and
+// one ship record: exit code 3 and that record's message, no byte outside
+// the record changed. A rerun heals the cut unless it left a mixed position
+// in the ship record: which cut points heal follows from the geometry.
+TEST_P(Interrupted, WriteCutShortAtEveryByteThenRunAgain) {
+  if (!GetParam().can_cut) GTEST_SKIP() << "skipped: " << GetParam().name << " cannot cut a write short";
+  const game_plan& p = plan();
+
+  // The ship record: the first moved slot from the middle of the run on
+  // whose cuts do not all heal, so that both outcomes are exercised.
+  int ship_write = 0;
+  for (int w = p.writes() / 2 + (p.writes() / 2) % 2; w <= p.writes() && ship_write == 0; w += 2) {
+    const record_write rw = write_number(p.moved, w);
+    for (std::size_t k = 1; k < rw.size; ++k) {
+      game_files cut = written_up_to(p.before, p.after, p.moved, w - 1);
+      apply_write(cut, p.after, rw, k);
+      if (predicted_after_cut(cut) != p.after) ship_write = w;
+    }
+  }
+  ASSERT_NE(ship_write, 0) << "no ship record of this game has a cut that a rerun cannot heal";
+  const int position_write = p.writes() / 2 - (p.writes() / 2 + 1) % 2;  // odd: a position record
+
+  for (const int n : {position_write, ship_write}) {
+    const record_write w = write_number(p.moved, n);
+    std::set<std::size_t> healed, predicted_healed;
+    std::vector<std::string> problems;
+    for (std::size_t k = 1; k < w.size; ++k) {
+      temp_dir d;
+      put_files(d.path, p.before);
+      const run_result r = GetParam().run(d.path, {fault_kind::cut, n, static_cast<int>(k)});
+      game_files cut = written_up_to(p.before, p.after, p.moved, n - 1);
+      apply_write(cut, p.after, w, k);
+      std::ostringstream os;
+      if (r.exit_code != 3) os << "exit " << r.exit_code << r;
+      const std::string& message = w.ship_record ? msg_write_ship : msg_write_shipxy;
+      if (log_in(d.path) != message) os << "log [" << log_in(d.path) << "]; ";
+      const std::string diff = difference(cut, files_in(d.path));
+      if (!diff.empty()) os << "after the cut " << diff << "; ";
+
+      const game_files predicted = predicted_after_cut(cut);
+      if (predicted == p.after) predicted_healed.insert(k);
+      const run_result again = run_rimwrap(with_dir(d.path));
+      if (again.exit_code != 0 || log_in(d.path) != msg_done) os << "rerun failed" << again;
+      const game_files now = files_in(d.path);
+      if (now == uninterrupted()) healed.insert(k);
+      const std::string pdiff = difference(predicted, now);
+      if (!pdiff.empty()) os << "after the rerun, against the prediction: " << pdiff;
+      if (!os.str().empty()) problems.push_back("cut after " + std::to_string(k) + " bytes: " + os.str());
+    }
+    std::ostringstream label;
+    label << (w.ship_record ? "ship" : "position") << " record of slot " << w.slot << " (write " << n << ")";
+    EXPECT_TRUE(problems.empty()) << label.str() << ":\n" << join(problems, 10);
+    EXPECT_EQ(healed, predicted_healed) << label.str();
+    std::cout << "[ info ] " << label.str() << ": a rerun heals " << healed.size() << " of " << w.size - 1
+              << " cut points; not healed after k =";
+    for (std::size_t k = 1; k < w.size; ++k)
+      if (healed.count(k) == 0) std::cout << " " << k;
+    std::cout << "\n";
+    if (!w.ship_record) {
+      EXPECT_EQ(healed.size(), w.size - 1) << "a cut position record always heals";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Mechanisms, Interrupted, testing::ValuesIn(mechanisms),
+                         [](const testing::TestParamInfo<mechanism>& i) { return i.param.name; });
+
+// Two runs started together on the same game, many times over: they read the
+// same records and write the same bytes, so the files are those of one run,
+// both succeed, and the one log holds the success message. Every other round
+// the second run starts up to 1.8 ms later, so that one reads while the
+// other writes; how many rounds had both processes running at once is told.
+TEST(Concurrent, TwoRunsTogetherLeaveTheFilesOfOneRun) {
+  using clock = std::chrono::steady_clock;
+  const game_plan& p = plan();
+  constexpr int rounds = 200;
+  std::vector<std::string> problems;
+  int overlapped = 0;
+  for (int round = 0; round < rounds; ++round) {
+    temp_dir d;
+    put_files(d.path, p.before);
+    run_result results[2];
+    clock::time_point began[2], ended[2];
+    std::barrier start(2);
+    const auto delay = std::chrono::microseconds(round % 2 == 0 ? 0 : 200 * (round / 2 % 10));
+    std::thread other([&] {
+      start.arrive_and_wait();
+      std::this_thread::sleep_for(delay);
+      began[1] = clock::now();
+      results[1] = run_rimwrap(with_dir(d.path));
+      ended[1] = clock::now();
+    });
+    start.arrive_and_wait();
+    began[0] = clock::now();
+    results[0] = run_rimwrap(with_dir(d.path));
+    ended[0] = clock::now();
+    other.join();
+    overlapped += std::max(began[0], began[1]) < std::min(ended[0], ended[1]);
+    std::ostringstream os;
+    for (const run_result& r : results)
+      if (r.exit_code != 0 || !r.err.empty()) os << "a run failed" << r;
+    if (log_in(d.path) != msg_done) os << "log [" << log_in(d.path) << "]; ";
+    const std::string diff = difference(uninterrupted(), files_in(d.path));
+    if (!diff.empty()) os << diff;
+    if (!os.str().empty()) problems.push_back("round " + std::to_string(round) + ": " + os.str());
+  }
+  EXPECT_TRUE(problems.empty()) << problems.size() << " of " << rounds << " rounds go wrong:\n"
+                                << join(problems, 10);
+  std::cout << "[ info ] " << overlapped << " of " << rounds << " rounds had both runs going at once\n";
+}
+
+}  // namespace
