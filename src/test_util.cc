@@ -184,17 +184,19 @@ std::ostream& operator<<(std::ostream& os, const run_result& r) {
 
 namespace {
 
-// Runs the program under the launcher, if any; the result shows the command
-// as it was given to the system.
+// Runs the program, as the program under test (under the launcher, with
+// its paths) when `is_target`; the result shows the command as it was given
+// to the system.
 run_result run_program(const std::string& program, const std::vector<std::string>& args,
-                       const run_options& options) {
+                       const run_options& options, bool is_target) {
   std::vector<std::string> target_args;
-  for (const std::string& a : args) target_args.push_back(target_path(a));
+  for (const std::string& a : args) target_args.push_back(is_target ? target_path(a) : a);
+  const std::vector<std::string> launcher = is_target ? target().launcher : std::vector<std::string>{};
   temp_dir io;
   const std::string out_path = io / "stdout";
   const std::string err_path = io / "stderr";
   run_result result;
-  result.program = launcher_name().empty() ? program : launcher_name() + " " + program;
+  result.program = launcher.empty() ? program : launcher_name() + " " + program;
   result.args = target_args;
 
   const pid_t pid = fork();
@@ -215,7 +217,7 @@ run_result run_program(const std::string& program, const std::vector<std::string
     for (const auto& [name, value] : options.env)
       if (setenv(name.c_str(), value.c_str(), 1) != 0) _exit(125);
     std::vector<char*> argv;
-    for (const std::string& w : target().launcher) argv.push_back(const_cast<char*>(w.c_str()));
+    for (const std::string& w : launcher) argv.push_back(const_cast<char*>(w.c_str()));
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : target_args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -234,16 +236,16 @@ run_result run_program(const std::string& program, const std::vector<std::string
 }  // namespace
 
 run_result run_rimwrap(const std::vector<std::string>& args, const run_options& options) {
-  return run_program(target().rimwrap, args, options);
+  return run_program(target().rimwrap, args, options, true);
 }
 
 run_result run_rimview(const std::vector<std::string>& args, const run_options& options) {
-  return run_program(target().rimview, args, options);
+  return run_program(target().rimview, args, options, true);
 }
 
 run_result run_program_at(const std::string& program, const std::vector<std::string>& args,
                           const run_options& options) {
-  return run_program(program.c_str(), args, options);
+  return run_program(program, args, options, false);
 }
 
 std::string first_difference(const bytes& expected, const bytes& actual) {

@@ -121,7 +121,8 @@ std::ostream& operator<<(std::ostream& os, const run_result& r);
 run_result run_rimwrap(const std::vector<std::string>& args, const run_options& options = {});
 run_result run_rimview(const std::vector<std::string>& args, const run_options& options = {});
 
-// Runs any program, given by its path, with these arguments after its name.
+// Runs any program, given by its path, with these arguments after its name,
+// directly and with the arguments as given, whatever the program under test.
 run_result run_program_at(const std::string& program, const std::vector<std::string>& args,
                           const run_options& options = {});
 
