@@ -227,7 +227,14 @@ TEST(Map, NeverWritesOverAFileOfTheGame) {
       {"a picture named like a game file", none, "game/ship.hst.svg", "", "", "", "", std::nullopt, false},
       {"a ship.hst of another directory", none, "other/ship.hst", "", "", "", "", std::nullopt, false},
   };
+  std::string not_applied;
   for (const auto& c : cases) {
+    // Wine shows a Windows program a Unix symbolic link only as the file it
+    // points to, so a link to nothing is nothing there.
+    if (target_is_windows() && c.game == no_log && !c.link_from.empty()) {
+      not_applied += std::string(not_applied.empty() ? "" : ", ") + c.what;
+      continue;
+    }
     temp_dir base;
     ASSERT_EQ(mkdir((base / "game").c_str(), 0755), 0);
     ASSERT_EQ(mkdir((base / "other").c_str(), 0755), 0);
@@ -272,6 +279,9 @@ TEST(Map, NeverWritesOverAFileOfTheGame) {
     }
     EXPECT_FALSE(c.game == no_log && file_exists(base / "game/rimwrap.log")) << c.what;
   }
+  if (!not_applied.empty())
+    GTEST_SKIP() << "skipped under " << launcher_name() << " after the other cases: " << not_applied
+                 << " (Wine shows a Windows program no link that points to nothing)";
 }
 
 TEST(Errors, EachWithItsMessageAndExitCode) {
