@@ -27,24 +27,10 @@
 #include <string>
 #include <vector>
 
+#include "prng.h"
 #include "records.h"
 
 namespace {
-
-// splitmix64: the same sequence on every host.
-struct prng {
-  std::uint64_t state;
-  std::uint64_t next() {
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  std::int64_t below(std::int64_t n) {
-    return static_cast<std::int64_t>(next() % static_cast<std::uint64_t>(n));
-  }
-  std::int64_t in(std::int64_t lo, std::int64_t hi) { return lo + below(hi - lo + 1); }
-};
 
 std::int64_t isqrt(std::int64_t s) {
   std::int64_t r = 0;

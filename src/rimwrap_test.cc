@@ -113,28 +113,62 @@ TEST(Log, ALogThatTakesNoWritesChangesNothingElse) {
   EXPECT_FILES(d, u);
 }
 
+// Puts a Unix socket, bound and listening, at `path`; -1 when refused.
+int bind_socket(const std::string& path) {
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  if (path.size() >= sizeof a.sun_path) return -1;
+  std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
+  const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+  if (s < 0) return -1;
+  if (bind(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 || listen(s, 1) != 0) {
+    close(s);
+    return -1;
+  }
+  return s;
+}
+
+// Ends this test process should a run wait on what it was given, rather
+// than hanging the whole suite.
+struct hang_guard {
+  hang_guard() { alarm(60); }
+  ~hang_guard() { alarm(0); }
+};
+
 // A ship file that is missing, a directory or a link to nothing cannot be
-// opened; the other file is left as it was.
+// opened; nor is anything a run could wait on taken for one: a FIFO (with no
+// writer, a read would wait forever) or a socket is refused in the same way.
+// The other file is left as it was.
 TEST(Open, ShipFilesThatCannotBeOpened) {
   const struct {
     const char* name;
     std::string expected_log;
   } sides[] = {{"ship.hst", msg_no_ship}, {"shipxy.hst", msg_no_shipxy}};
   for (const auto& side : sides) {
-    for (const char* kind : {"missing", "directory", "dangling link"}) {
+    for (const std::string kind : {"missing", "directory", "dangling link", "fifo", "socket"}) {
       temp_dir d;
       universe u;
       u.place(1, 9000, 9000);
       u.write_to(d.path);
       const std::string path = d / side.name;
       unlink(path.c_str());
-      if (std::string(kind) == "directory") {
+      int s = -1;
+      if (kind == "directory") {
         ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
       }
-      if (std::string(kind) == "dangling link") {
+      if (kind == "dangling link") {
         ASSERT_EQ(symlink((d / "nowhere").c_str(), path.c_str()), 0);
       }
+      if (kind == "fifo") {
+        ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+      }
+      if (kind == "socket") {
+        s = bind_socket(path);
+        ASSERT_GE(s, 0) << "cannot bind a socket at " << path;
+      }
+      const hang_guard guard;
       const run_result r = run_rimwrap(args_for(d, rim_args));
+      if (s >= 0) close(s);
       EXPECT_EQ(r.exit_code, 1) << side.name << " " << kind << r;
       EXPECT_EQ(log_of(d), side.expected_log) << side.name << " " << kind << r;
       EXPECT_EQ(r.err, "") << r;
@@ -391,64 +425,6 @@ TEST(Numbers, RimArgumentsAsTyped) {
     EXPECT_EQ(log_of(d), msg_done) << r;
     if (c.moved) wrap_slot(u, 1, c.fin);
     EXPECT_FILES(d, u);
-  }
-}
-
-// Puts a Unix socket, bound and listening, at `path`; -1 when refused.
-int bind_socket(const std::string& path) {
-  sockaddr_un a{};
-  a.sun_family = AF_UNIX;
-  if (path.size() >= sizeof a.sun_path) return -1;
-  std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
-  const int s = socket(AF_UNIX, SOCK_STREAM, 0);
-  if (s < 0) return -1;
-  if (bind(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 || listen(s, 1) != 0) {
-    close(s);
-    return -1;
-  }
-  return s;
-}
-
-// Ends this test process should a run wait on what it was given, rather
-// than hanging the whole suite.
-struct hang_guard {
-  hang_guard() { alarm(60); }
-  ~hang_guard() { alarm(0); }
-};
-
-// Nothing a run could wait on is taken for a ship file: a FIFO (with no
-// writer, a read would wait forever) or a socket is refused like a file that
-// cannot be opened, and the other file is not touched.
-TEST(Open, FifosAndSocketsInPlaceOfAShipFileAreRefused) {
-  const struct {
-    const char* name;
-    std::string expected_log;
-  } sides[] = {{"ship.hst", msg_no_ship}, {"shipxy.hst", msg_no_shipxy}};
-  for (const auto& side : sides) {
-    for (const std::string kind : {"fifo", "socket"}) {
-      temp_dir d;
-      universe u;
-      u.place(1, 9000, 9000);
-      u.write_to(d.path);
-      const std::string path = d / side.name;
-      unlink(path.c_str());
-      int s = -1;
-      if (kind == "fifo") {
-        ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
-      } else {
-        s = bind_socket(path);
-        ASSERT_GE(s, 0) << "cannot bind a socket at " << path;
-      }
-      const hang_guard guard;
-      const run_result r = run_rimwrap(args_for(d, rim_args));
-      if (s >= 0) close(s);
-      EXPECT_EQ(r.exit_code, 1) << side.name << " " << kind << r;
-      EXPECT_EQ(log_of(d), side.expected_log) << side.name << " " << kind << r;
-      EXPECT_EQ(r.err, "") << r;
-      const std::string other = std::string(side.name) == "ship.hst" ? "shipxy.hst" : "ship.hst";
-      const bytes other_expected = other == "ship.hst" ? u.ship_file() : u.shipxy_file();
-      EXPECT_EQ(first_difference(other_expected, read_file(d / other)), "") << other;
-    }
   }
 }
 

@@ -5,21 +5,12 @@
 #include <cstring>
 #include <numbers>
 
+#include "prng.h"
+
 namespace {
 
-// splitmix64: small, and the same sequence everywhere, unlike the standard
-// library's distributions.
-struct prng {
-  std::uint64_t state;
-  std::uint64_t next() {
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
-  std::int16_t in(int lo, int hi) { return static_cast<std::int16_t>(lo + below(hi - lo + 1)); }
-};
+// A field value in lo..hi.
+std::int16_t in16(prng& rng, int lo, int hi) { return static_cast<std::int16_t>(rng.in(lo, hi)); }
 
 const char* const name_parts[] = {"Nova",  "Orion", "Vega",   "Rigel",  "Lyra",  "Draco",
                                   "Hydra", "Cetus", "Aquila", "Corvus", "Lupus", "Pavo"};
@@ -37,36 +28,36 @@ sample_game make_sample(std::uint64_t seed) {
     if (rng.below(8) == 0) continue;  // an empty slot
     // Distances mostly inside radius 1000, about one ship in six beyond it.
     const double turn = static_cast<double>(rng.below(36000)) * (std::numbers::pi / 18000.0);
-    const double dist = rng.below(6) == 0 ? 1000 + rng.below(600) : rng.below(1000);
+    const auto dist = static_cast<double>(rng.below(6) == 0 ? 1000 + rng.below(600) : rng.below(1000));
     s.id = static_cast<std::int16_t>(i + 1);
-    s.race = rng.in(1, 11);
+    s.race = in16(rng, 1, 11);
     s.x = static_cast<std::int16_t>(2000 + std::lround(dist * std::cos(turn)));
     s.y = static_cast<std::int16_t>(2000 + std::lround(dist * std::sin(turn)));
     std::memcpy(s.friendlyCode, "abc", 3);
     s.friendlyCode[0] = static_cast<char>('a' + rng.below(26));
-    s.warp = rng.in(0, 9);
-    s.dxWaypoint = rng.in(-200, 200);
-    s.dyWaypoint = rng.in(-200, 200);
-    s.engine = rng.in(1, 9);
-    s.hull = rng.in(1, 105);
-    s.beam = rng.in(0, 10);
-    s.nBeams = rng.in(0, 10);
-    s.tube = rng.in(0, 10);
-    s.nTubes = rng.in(0, 10);
-    s.mission = rng.in(0, 10);
-    s.damage = rng.in(0, 99);
-    s.crew = rng.in(1, 2000);
-    s.fuel = rng.in(0, 1200);
-    s.tritanium = rng.in(0, 500);
-    s.duranium = rng.in(0, 500);
-    s.molybdenum = rng.in(0, 500);
-    s.supplies = rng.in(0, 500);
-    s.mCredits = rng.in(0, 10000);
+    s.warp = in16(rng, 0, 9);
+    s.dxWaypoint = in16(rng, -200, 200);
+    s.dyWaypoint = in16(rng, -200, 200);
+    s.engine = in16(rng, 1, 9);
+    s.hull = in16(rng, 1, 105);
+    s.beam = in16(rng, 0, 10);
+    s.nBeams = in16(rng, 0, 10);
+    s.tube = in16(rng, 0, 10);
+    s.nTubes = in16(rng, 0, 10);
+    s.mission = in16(rng, 0, 10);
+    s.damage = in16(rng, 0, 99);
+    s.crew = in16(rng, 1, 2000);
+    s.fuel = in16(rng, 0, 1200);
+    s.tritanium = in16(rng, 0, 500);
+    s.duranium = in16(rng, 0, 500);
+    s.molybdenum = in16(rng, 0, 500);
+    s.supplies = in16(rng, 0, 500);
+    s.mCredits = in16(rng, 0, 10000);
     char name[21];
     std::snprintf(name, sizeof name, "%s %d", name_parts[rng.below(12)], i + 1);
     std::memset(s.sName, ' ', sizeof s.sName);
     std::memcpy(s.sName, name, std::strlen(name));
-    p = shipxy{s.x, s.y, s.race, rng.in(50, 2000)};
+    p = shipxy{s.x, s.y, s.race, in16(rng, 50, 2000)};
   }
   return g;
 }
