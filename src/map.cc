@@ -19,7 +19,7 @@ const char* colour_of(int race) {
 
 // Formats numbers into SVG text; every argument is printed as a double.
 template <class... T>
-std::string fmt(const char* f, T... v) {
+requires(sizeof...(T) > 0) std::string fmt(const char* f, T... v) {
   char buf[512];
   std::snprintf(buf, sizeof buf, f, static_cast<double>(v)...);
   return buf;
@@ -70,9 +70,9 @@ std::string render_map(const std::vector<ship>& ships, const coord& rim) {
           960 * h / (w + legend_w), lo_x, -hi_y, w + legend_w, h);
   out += "<title>Ships and the rim</title>\n";
   out +=
-      fmt("<defs><marker id=\"head\" viewBox=\"0 0 10 10\" refX=\"9\" refY=\"5\" markerWidth=\"6\" "
-          "markerHeight=\"6\" "
-          "orient=\"auto-start-reverse\"><path d=\"M0,0 L10,5 L0,10 z\" fill=\"#333\"/></marker></defs>\n");
+      "<defs><marker id=\"head\" viewBox=\"0 0 10 10\" refX=\"9\" refY=\"5\" markerWidth=\"6\" "
+      "markerHeight=\"6\" "
+      "orient=\"auto-start-reverse\"><path d=\"M0,0 L10,5 L0,10 z\" fill=\"#333\"/></marker></defs>\n";
   out += fmt("<rect x=\"%.3f\" y=\"%.3f\" width=\"%.3f\" height=\"%.3f\" fill=\"#fbfbf8\"/>\n", lo_x, -hi_y,
              w + legend_w, h);
 
