@@ -247,11 +247,13 @@ std::string strace_unavailable() {
 
 #ifdef RIMWRAP_FAULTY_BIN
 run_result run_faulty(const std::string& dir, const fault& f) {
-  std::string spec = f.kind == fault_kind::kill ? "kill:" : f.kind == fault_kind::eio ? "eio:" : "short:";
-  spec += std::to_string(f.n);
-  if (f.kind == fault_kind::cut) spec += ":" + std::to_string(f.k);
+  std::string instruction = f.kind == fault_kind::kill  ? "kill:"
+                            : f.kind == fault_kind::eio ? "eio:"
+                                                        : "short:";
+  instruction += std::to_string(f.n);
+  if (f.kind == fault_kind::cut) instruction += ":" + std::to_string(f.k);
   run_options o;
-  o.env = {{"RIMWRAP_FAULT", spec}};
+  o.env = {{"RIMWRAP_FAULT", instruction}};
   return run_program_at(RIMWRAP_FAULTY_BIN, with_dir(dir), o);
 }
 std::string faulty_unavailable() { return ""; }
