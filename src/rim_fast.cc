@@ -33,27 +33,26 @@ int bit_width(u128 v) {
                                     : std::bit_width(static_cast<std::uint64_t>(v)));
 }
 
+// Rounds m * 2^e to at most `bits` significant bits, to nearest even,
+// moving the dropped places into e. Rounding up may carry into one more
+// bit (m becomes a power of two), which is still the exact rounded value.
+void round_to_bits(u128* m, int* e, int bits) {
+  const int w = bit_width(*m);
+  if (w <= bits) return;
+  const int sh = w - bits;
+  const u128 rest = *m & ((u128{1} << sh) - 1), half = u128{1} << (sh - 1);
+  *m >>= sh;
+  *e += sh;
+  if (rest > half || (rest == half && (*m & 1) != 0)) ++*m;
+}
+
 // The exact value m * 2^e (m > 0, at most 127 bits) rounded to a 64-bit
 // significand and that rounded to 53 bits, both to nearest even: an
 // extended result stored as a double. m may carry a sticky bit in its
 // lowest place when it has at least two bits below the 64 kept.
 double round_twice(u128 m, int e, bool negative) {
-  int w = bit_width(m);
-  if (w > 64) {
-    const int sh = w - 64;
-    const u128 rest = m & ((u128{1} << sh) - 1), half = u128{1} << (sh - 1);
-    m >>= sh;
-    e += sh;
-    if (rest > half || (rest == half && (m & 1) != 0)) ++m;
-    w = bit_width(m);
-  }
-  if (w > 53) {
-    const int sh = w - 53;
-    const u128 rest = m & ((u128{1} << sh) - 1), half = u128{1} << (sh - 1);
-    m >>= sh;
-    e += sh;
-    if (rest > half || (rest == half && (m & 1) != 0)) ++m;
-  }
+  round_to_bits(&m, &e, 64);
+  round_to_bits(&m, &e, 53);
   const double v = static_cast<double>(static_cast<std::uint64_t>(m)) * pow2(e);
   return negative ? -v : v;
 }
@@ -136,14 +135,7 @@ std::int64_t truncated_product(std::int64_t r1, const ext& v) {
   u128 p = u128{static_cast<std::uint64_t>(r1)} * v.m;
   if (p == 0) return 0;
   int e = v.e;
-  const int w = bit_width(p);
-  if (w > 64) {
-    const int sh = w - 64;
-    const u128 rest = p & ((u128{1} << sh) - 1), half = u128{1} << (sh - 1);
-    p >>= sh;
-    e += sh;
-    if (rest > half || (rest == half && (p & 1) != 0)) ++p;
-  }
+  round_to_bits(&p, &e, 64);
   std::int64_t whole = 0;
   if (e >= 0)
     whole = static_cast<std::int64_t>(p << e);
