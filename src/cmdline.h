@@ -21,4 +21,8 @@ std::int16_t parse_int16(const char* text);
 // not examined, so one that ends in a separator gives two in a row.
 std::string compose_path(const std::string& dir, const char* name);
 
+// Whether two file names are the same when ASCII letters are taken without
+// their case, as the old system took the names of the data files.
+bool equal_ignoring_case(const char* a, const char* b);
+
 #endif  // RIMWRAP_CMDLINE_H

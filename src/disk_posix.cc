@@ -29,14 +29,6 @@ namespace {
 
 int fd_of(const disk_file& f) { return static_cast<int>(f.handle); }
 
-bool equal_ignoring_case(const char* a, const char* b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    if (lower(*a) != lower(*b)) return false;
-  }
-  return *a == *b;
-}
-
 // Clears O_NONBLOCK again once an open that must not wait is done; false
 // when the descriptor refuses.
 bool make_blocking(int fd) {
@@ -200,8 +192,7 @@ void disk_close(disk_file& f) {
 
 std::string find_data_file(const std::string& dir, const char* name) {
   std::string exact = compose_path(dir, name);
-  struct stat st;
-  if (lstat(exact.c_str(), &st) == 0) return exact;
+  if (disk_entry_exists(exact)) return exact;
 
   DIR* d = opendir(compose_path(dir, "").c_str());
   if (d == nullptr) return exact;

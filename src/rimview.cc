@@ -209,11 +209,8 @@ int cmd_list(const parsed& p) {
 const char* const game_file_names[] = {ship_file_name, shipxy_file_name, "rimwrap.log"};
 
 bool is_game_file_name(const std::string& name) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   for (const char* g : game_file_names) {
-    std::size_t i = 0;
-    while (i < name.size() && g[i] != '\0' && lower(name[i]) == g[i]) ++i;
-    if (i == name.size() && g[i] == '\0') return true;
+    if (equal_ignoring_case(name.c_str(), g)) return true;
   }
   return false;
 }
