@@ -76,5 +76,14 @@ int main(int argc, char** argv) {
                 return o.x + o.y;
               }));
   std::printf("  fast path fell back to MPFR for %ld of %ld positions\n", fallbacks, n);
+  // The self-test runs once per run, at the first wrapped position.
+  const int tests = 10000;
+  int passed = 0;
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < tests; ++i) passed += fast_path_self_test() ? 1 : 0;
+  const auto t1 = std::chrono::steady_clock::now();
+  std::printf("  the fast path's self-test, once per run: %.0f ns (%s)\n",
+              std::chrono::duration<double, std::nano>(t1 - t0).count() / tests,
+              passed == tests ? "passed" : "FAILED");
   return 0;
 }

@@ -487,6 +487,8 @@ bool wrap_offset_fast(std::int64_t dy, std::int64_t range, int rule, std::int64_
   return true;
 }
 
+namespace {
+
 // The self-test of the double-double steps, run once at the first use of
 // the fast path. Each case is an operation whose exact result is known and
 // which contraction (a fused Dekker product or split), evaluation in a
@@ -513,7 +515,56 @@ bool dd_steps_pass() {
   return sums && product && halves;
 }
 
+// The whole approximations on a few arguments, bit for bit: every double
+// operation on their paths is rounded on its own by IEEE 754, so these are
+// the results of every correct build on every platform (the tests check
+// them against MPFR within the bounds). A compiler that fuses any product
+// into a sum on these paths changes the last bits of some of them.
+struct asin_check {
+  double q;
+  dd asin;
+};
+struct sin_cos_check {
+  double x;
+  dd sine, cosine;
+};
+constexpr asin_check asin_checks[] = {
+    {0x1.1b374d05845dbp-1, {0x1.2c1b9df34aea3p-1, -0x1.c3b2c0f2f4f84p-56}},
+    {0x1.5p-3, {0x1.5186a00ade974p-3, 0x1.4d5f66b2b5c3cp-59}},
+    {-0x1.fffffffffffffp-1, {-0x1.921fb50442d18p+0, -0x1.1a6263269b15cp-54}},
+};
+constexpr sin_cos_check sin_cos_checks[] = {
+    {0x1p+0, {0x1.aed548f090ceep-1, 0x1.06374f484e28p-59}, {0x1.14a280fb5068cp-1, -0x1.b71edcc9344bcp-55}},
+    {0x1.4p+1,
+     {0x1.326af0dcfcab1p-1, -0x1.fd42734161658p-55},
+     {-0x1.9a2f7ef858b7dp-1, -0x1.587cfaa17e973p-56}},
+    {0x1.f6b2619f36532p+1,
+     {-0x1.6a284a3e04fbp-1, 0x1.916e62d042407p-55},
+     {-0x1.69eb80049f067p-1, -0x1.b45b34d39c8p-60}},
+    {0x1.6p+2, {-0x1.693c94e0ab057p-1, 0x1.49447d34a5e8bp-56}, {0x1.6ad6c3c07d448p-1, 0x1.598876a8e32f8p-57}},
+};
+
+bool same(dd a, dd b) { return a.hi == b.hi && a.lo == b.lo; }
+
+bool approximations_pass() {
+  for (const asin_check& c : asin_checks) {
+    volatile double q = c.q;  // computed at run time, not folded
+    if (!same(dd_asin(q), c.asin)) return false;
+  }
+  for (const sin_cos_check& c : sin_cos_checks) {
+    volatile double x = c.x;
+    dd s{}, co{};
+    dd_sin_cos(x, &s, &co);
+    if (!same(s, c.sine) || !same(co, c.cosine)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool fast_path_self_test() { return dd_steps_pass() && approximations_pass(); }
+
 bool fast_path_trusted() {
-  static const bool trusted = dd_steps_pass();
+  static const bool trusted = fast_path_self_test();
   return trusted;
 }

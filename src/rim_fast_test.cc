@@ -258,8 +258,12 @@ TEST(FastPathBounds, ArcSineSineCosine) {
   const angles hard_asin = triple_angles(13039, 23572, 4);
   const angles hard_sin = triple_angles(-502, 31738, 1);
   const angles hard_cos = triple_angles(-25173, 29418, 1);
-  std::vector<double> qs = {hard_asin.q, 0.5, std::nextafter(0.5, 1.0), 1.0, 1.0 / 92680, 1.0 / 128};
-  std::vector<double> xs = {hard_sin.angolo, hard_cos.angolo, hard_asin.angolo};
+  // With the arguments of the self-test (rim_fast.cc), whose constants are
+  // the results of this build whenever fast_path_trusted() holds.
+  std::vector<double> qs = {hard_asin.q, 0.5,      std::nextafter(0.5, 1.0), 1.0, 1.0 / 92680,
+                            1.0 / 128,   0x1.5p-3, -0x1.fffffffffffffp-1};
+  std::vector<double> xs = {
+      hard_sin.angolo, hard_cos.angolo, hard_asin.angolo, 1.0, 2.5, 0x1.f6b2619f36532p+1, 5.5};
   for (int k = 1; k <= 4; ++k) {
     mpfr_const_pi(x, MPFR_RNDN);
     mpfr_mul_ui(x, x, static_cast<unsigned>(k), MPFR_RNDN);

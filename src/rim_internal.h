@@ -75,6 +75,8 @@ std::int64_t truncated_product(std::int64_t r1, const ext& v);
 // multiply-adds, excess precision or a rounding mode other than to nearest
 // changed any of their results, and then every step is left to MPFR.
 bool fast_path_trusted();
+// The self-test itself, run anew on each call (for the benchmark).
+bool fast_path_self_test();
 
 // The relative error bounds of the fast path's approximations, in units of
 // u^2 = 2^-106, each derived line by line beside its code in rim_fast.cc
