@@ -459,6 +459,11 @@ int main(int argc, char** argv) {
   shared_state st;
   options& o = st.opt;
   if (!parse_options(argc, argv, &o)) return usage();
+  // MPFR keeps caches (of pi, among others) that only a thread-safe build
+  // keeps per thread; without one, threads would corrupt each other's
+  // values (MinGW builds of MPFR are often made so).
+  const bool one_thread_only = mpfr_buildopt_tls_p() == 0 && o.threads > 1;
+  if (one_thread_only) o.threads = 1;
   const std::int64_t dy_max = std::min(o.range_to, o.steps ? max_diff : short_limit - 1);
   std::vector<std::int64_t> slice;
   for (std::int64_t dy = -dy_max; dy <= dy_max; ++dy)
@@ -482,6 +487,7 @@ int main(int argc, char** argv) {
       : o.eval_new && o.eval_old ? "new and old"
       : o.eval_new               ? "new"
                                  : "old (long double)");
+  if (one_thread_only) std::printf("this MPFR is not thread-safe: one thread, none created\n");
   std::printf("fast path self-test: %s\n",
               fast_path_trusted() ? "passed" : "FAILED, every step is left to MPFR in this run");
   std::fflush(stdout);
