@@ -343,3 +343,38 @@ TEST(FastPathBounds, ArcSineBelowOneHalf) {
 }
 
 }  // namespace
+
+namespace {
+
+// The self-test passes in every build the project makes, the one with
+// contraction forced on included: a fast path turned off without a sign
+// would only be slow, so the tests say it.
+TEST(FastPath, SelfTestPasses) {
+  EXPECT_TRUE(fast_path_self_test());
+  EXPECT_TRUE(fast_path_trusted());
+}
+
+// Directions where a build that fuses products into sums certified wrong
+// values (ranges 32760 to 32767; dy -16912, range 32767, rule 1 among
+// them): here the fast path certifies them, and gives MPFR's offsets at
+// every radius.
+TEST(FastPath, DirectionsThatContractionBreaks) {
+  long checked = 0;
+  for (std::int64_t range = 32760; range <= 32767; ++range) {
+    for (std::int64_t dy = -16912; dy <= -16900; ++dy) {
+      rim_offset fast{};
+      if (!wrap_offset_fast(dy, range, 1, 1, &fast)) continue;
+      for (std::int64_t r1 = 1; r1 < 2048; ++r1) {
+        ASSERT_TRUE(wrap_offset_fast(dy, range, 1, r1, &fast));
+        const rim_offset slow = wrap_offset_mpfr(dy, range, 1, r1);
+        ASSERT_TRUE(fast.x == slow.x && fast.y == slow.y)
+            << "dy " << dy << " range " << range << " r1 " << r1 << ": fast (" << fast.x << ", " << fast.y
+            << "), MPFR (" << slow.x << ", " << slow.y << ")";
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GT(checked, 100000);
+}
+
+}  // namespace
