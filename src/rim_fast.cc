@@ -7,9 +7,15 @@
 // compiler may form from a product and a sum when it contracts, breaks
 // them, and then the error bounds that the certification rests on fail.
 // So contraction is turned off here, for this file and the header it
-// includes, whatever the compiler's flags say (the build also passes
-// -ffp-contract=off). RIMWRAP_UNGUARDED_CONTRACTION leaves contraction to
-// the flags, for the test that shows the self-test catching it.
+// includes: GCC's optimize pragma holds whatever the flags say (its object
+// code holds no fused multiply-add even under -mfma -ffp-contract=fast);
+// clang's fp pragma holds under -ffp-contract=on and off but not under
+// fast. The build passes -ffp-contract=off too, and behind both stands the
+// self-test at the end of this file: where a compiler contracts anyway, or
+// evaluates in a wider format, or rounds otherwise than to nearest (as
+// -ffast-math does), it fails, and MPFR decides every step of the run.
+// RIMWRAP_UNGUARDED_CONTRACTION leaves contraction to the flags, for the
+// test that shows the self-test catching it.
 #ifndef RIMWRAP_UNGUARDED_CONTRACTION
 #if defined(__clang__)
 #pragma clang fp contract(off)
@@ -420,7 +426,10 @@ std::int64_t truncated_product(std::int64_t r1, const ext& v) {
 //    to 64 bits and truncated toward zero, as integers.
 // So every result is the correctly rounded one as soon as the two
 // certifications succeed; where either cannot, the answer is false and
-// wrap_offset_mpfr decides.
+// wrap_offset_mpfr decides. Nothing here depends on the size of dy and
+// range beyond |dy| <= range < 2^20 (the quotient's 128-bit dividend, the
+// 2^-69 grid of the rules), so positions far apart, with ranges up to
+// 92,680, take the same steps under the same certificate.
 bool fast_quotient(std::int64_t dy, std::int64_t range, fast_steps* st) {
   // q = dy / range.
   const auto n = static_cast<std::uint64_t>(dy < 0 ? -dy : dy);
