@@ -427,9 +427,9 @@ std::int64_t truncated_product(std::int64_t r1, const ext& v) {
 // So every result is the correctly rounded one as soon as the two
 // certifications succeed; where either cannot, the answer is false and
 // wrap_offset_mpfr decides. Nothing here depends on the size of dy and
-// range beyond |dy| <= range < 2^20 (the quotient's 128-bit dividend, the
-// 2^-69 grid of the rules), so positions far apart, with ranges up to
-// 92,680, take the same steps under the same certificate.
+// range beyond |dy| <= range < 2^17 (the quotient's dividend of at most
+// 84 bits, the 2^-69 grid of the rules), so positions far apart, with
+// ranges up to 92,680, take the same steps under the same certificate.
 bool fast_quotient(std::int64_t dy, std::int64_t range, fast_steps* st) {
   // q = dy / range.
   const auto n = static_cast<std::uint64_t>(dy < 0 ? -dy : dy);

@@ -61,7 +61,7 @@ struct fast_steps {
 };
 
 // The quotient and its arc sine, for range > 0 and |dy| <= range below
-// 2^20. False where the arc sine cannot be certified.
+// 2^17. False where the arc sine cannot be certified.
 bool fast_quotient(std::int64_t dy, std::int64_t range, fast_steps* st);
 // The quadrant rule (0 to 4) applied to st->asin_angolo, and the sine and
 // cosine of the result. False where either cannot be certified.
