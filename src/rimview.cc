@@ -108,10 +108,18 @@ std::string show_name(const char (&name)[20]) {
   return out;
 }
 
+// A text cell of the CSV, one that a spreadsheet opens as text: a cell
+// that begins with =, +, -, @, a tab or a carriage return would be taken as
+// a formula (ship names are the players' choice), so it gets a leading '.
+// A cell holding a comma, a double quote, a line end or a carriage return is
+// put in double quotes, each double quote doubled. Numbers are written
+// without this function and never change.
 std::string csv_field(const std::string& s) {
-  if (s.find_first_of(",\"\n") == std::string::npos) return s;
+  const bool formula = !s.empty() && std::strchr("=+-@\t\r", s[0]) != nullptr;
+  const std::string cell = formula ? "'" + s : s;
+  if (cell.find_first_of(",\"\n\r") == std::string::npos) return cell;
   std::string out = "\"";
-  for (const char c : s) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  for (const char c : cell) out += c == '"' ? std::string("\"\"") : std::string(1, c);
   return out + "\"";
 }
 

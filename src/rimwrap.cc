@@ -3,9 +3,10 @@
 //
 //   rimwrap DIR X Y RADIUS       wrap the ships of DIR about (X, Y)
 //   rimwrap DIR A B C D          read every slot and change nothing
+//   rimwrap --help, --version    the usage or the version, on standard output
 //
-// The outcome goes to DIR/rimwrap.log and the exit code; nothing is written
-// to standard output.
+// The outcome of a run goes to DIR/rimwrap.log and the exit code; a run
+// writes nothing to standard output.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -33,6 +34,12 @@ constexpr char msg_write_ship[] = "Cannot write ship.hst file!\n ";
 constexpr char msg_done[] = "All's gone OK! Thanks using Rimwrap(v1.0) by Korvenlab!\n";
 
 enum exit_code { exit_ok = 0, exit_setup = 1, exit_read = 2, exit_write = 3 };
+
+#ifdef _WIN32
+constexpr bool windows_command_line = true;
+#else
+constexpr bool windows_command_line = false;
+#endif
 
 constexpr std::size_t ship_file_used = ship_header_size + slot_count * ship_size;  // 53,502
 constexpr std::size_t shipxy_file_used = slot_count * shipxy_size;                 // 4,000
@@ -149,9 +156,46 @@ bool open_reader(reader& r, const std::string& path, std::size_t limit) {
 reader ships;
 reader positions;
 
-}  // namespace
+constexpr char usage_text[] =
+    "usage: rimwrap DIR X Y RADIUS\n"
+    "       rimwrap DIR A B C D\n"
+    "Carries every ship of the game in DIR that has left the rim, the circle\n"
+    "about (X, Y) with radius RADIUS, through the centre onto the far side of\n"
+    "the rim, in ship.hst and shipxy.hst. With four arguments of any content\n"
+    "after DIR it reads every slot and changes nothing. The outcome goes to\n"
+    "DIR/rimwrap.log and the exit code: 0 done, 1 set-up failure, 2 read\n"
+    "failure, 3 write failure. See rimwrap(1).\n";
 
-int main(int argc, char** argv) {
+// `rimwrap --help` and `rimwrap --version`, as the only argument: a word
+// for whoever asks, before any run. True when it answered; every other
+// command line is a run as it always was.
+bool answered_question(int argc, char** argv) {
+  if (argc != 2) return false;
+  if (std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(usage_text, stdout);
+  } else if (std::strcmp(argv[1], "--version") == 0) {
+    std::fputs("rimwrap " RIMWRAP_VERSION "\n", stdout);
+  } else {
+    return false;
+  }
+  std::fflush(stdout);
+  return true;
+}
+
+// On Windows a backslash before a closing quote is read as a quote, so
+// "C:\My Games\orion\" 2000 2000 1000 arrives as one argument that holds
+// a quote and the rest of the line. Such a run cannot open its log; this
+// second line on standard error says why.
+void explain_quote_in_directory(int argc, char** argv, int code) {
+  if (!windows_command_line || code == exit_ok || argc < 2 || std::strchr(argv[1], '"') == nullptr) return;
+  std::fputs(
+      "DIR holds a \": a backslash before a closing quote is read as a quote; "
+      "leave off the last backslash, as in \"C:\\My Games\\orion\"\n",
+      stderr);
+}
+
+// One run: the log, the two ship files and the pass, as described above.
+int run(int argc, char** argv) {
   disk_start_run();
 
   // Without a directory there is nowhere to put a log.
@@ -196,5 +240,14 @@ int main(int argc, char** argv) {
   const int code = record_pass(log, ships, positions, start, argc == 5);
   if (code == exit_ok) std::fputs(msg_done, log);
   closeall(log, ships.file, positions.file);
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (answered_question(argc, argv)) return exit_ok;
+  const int code = run(argc, argv);
+  explain_quote_in_directory(argc, argv, code);
   return code;
 }
