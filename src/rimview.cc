@@ -20,6 +20,9 @@
 #include "records.h"
 #include "rim.h"
 #include "sample.h"
+#ifdef _WIN32
+#include "text_win32.h"
+#endif
 
 namespace {
 
@@ -52,14 +55,42 @@ const char usage_all[] =
     "  rimview COMMAND --help                  help for one command\n"
     "  rimview --version\n";
 
+// Writes a message to standard error; on Windows through put_text, so that
+// a console shows the folder names in it as they are.
+void put_error(const std::string& text) {
+#ifdef _WIN32
+  put_text(stderr, text);
+#else
+  std::fputs(text.c_str(), stderr);
+#endif
+}
+
 int fail(int code, const std::string& message) {
-  std::fprintf(stderr, "rimview: %s\n", message.c_str());
+  put_error("rimview: " + message + "\n");
   return code;
 }
 
 int usage_error(const std::string& message, const char* usage) {
-  std::fprintf(stderr, "rimview: %s\n%s", message.c_str(), usage);
+  put_error("rimview: " + message + "\n" + usage);
   return exit_usage;
+}
+
+// A path of the command line (UTF-8) as std::filesystem takes it: on
+// Windows in UTF-16, which spells every name, and back.
+std::filesystem::path fs_path(const std::string& utf8) {
+#ifdef _WIN32
+  return std::filesystem::path(wide_from_utf8(utf8));
+#else
+  return std::filesystem::path(utf8);
+#endif
+}
+
+std::string utf8_of(const std::filesystem::path& p) {
+#ifdef _WIN32
+  return utf8_from_wide(p.wstring());
+#else
+  return p.string();
+#endif
 }
 
 // A whole number in range, and nothing else; unlike rimwrap, "12abc" is no number.
@@ -236,23 +267,23 @@ bool is_game_file_name(const std::string& name) {
 std::string game_file_at(const std::string& dir, const std::string& out) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  if (fs::exists(fs::path(out), ec)) {
-    for (const fs::directory_entry& e : fs::directory_iterator(fs::path(dir), ec)) {
+  if (fs::exists(fs_path(out), ec)) {
+    for (const fs::directory_entry& e : fs::directory_iterator(fs_path(dir), ec)) {
       std::error_code same_ec;
-      if (is_game_file_name(e.path().filename().string()) && fs::equivalent(e.path(), fs::path(out), same_ec))
-        return e.path().string();
+      if (is_game_file_name(utf8_of(e.path().filename())) && fs::equivalent(e.path(), fs_path(out), same_ec))
+        return utf8_of(e.path());
     }
     return "";
   }
-  fs::path target = out;
+  fs::path target = fs_path(out);
   for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(target, ec)); ++hops) {
     const fs::path next = fs::read_symlink(target, ec);
     if (ec) break;
     target = next.is_absolute() ? next : target.parent_path() / next;
   }
   const fs::path parent = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-  if (is_game_file_name(target.filename().string()) && fs::equivalent(parent, fs::path(dir), ec))
-    return target.string();
+  if (is_game_file_name(utf8_of(target.filename())) && fs::equivalent(parent, fs_path(dir), ec))
+    return utf8_of(target);
   return "";
 }
 
@@ -269,7 +300,7 @@ int cmd_map(const parsed& p) {
   const game g = load_game(disk_platform(), p.args[0]);
   if (g.unreadable) return fail(exit_data, g.error);
   const std::string svg = render_map(g.ships, *rim);
-  std::ofstream out(*p.out, std::ios::binary | std::ios::trunc);
+  std::ofstream out(fs_path(*p.out), std::ios::binary | std::ios::trunc);
   out << svg;
   out.close();
   if (!out) return fail(exit_usage, "cannot write " + *p.out);
@@ -277,14 +308,17 @@ int cmd_map(const parsed& p) {
   return exit_ok;
 }
 
-bool write_all(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error) {
-  std::FILE* f = std::fopen(path.c_str(), "wbx");  // never over an existing file
-  if (f == nullptr) {
-    error = path + ": " + std::strerror(errno);
+// Writes a new file, never over an existing entry, through the platform's
+// table (which spells any name on Windows).
+bool write_all(const disk_interface& disk, const std::string& path, const std::vector<std::uint8_t>& bytes,
+               std::string& error) {
+  disk_file f;
+  if (!disk.create_new(disk.context, path, f)) {
+    error = path + ": " + disk.error_text(disk.context);
     return false;
   }
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (std::fclose(f) != 0 || !ok) {
+  const bool ok = disk.write_at(disk.context, f, 0, bytes.data(), bytes.size()) == bytes.size();
+  if (!disk.close(disk.context, f) || !ok) {
     error = path + ": write failed";
     return false;
   }
@@ -313,15 +347,13 @@ int cmd_sample(const parsed& p) {
   }
   const sample_game s = make_sample(seed);
   std::string error;
-  if (!write_all(compose_path(dir, ship_file_name), ship_file_image(slot_count, s.ships), error) ||
-      !write_all(compose_path(dir, shipxy_file_name), shipxy_file_image(s.positions), error))
+  if (!write_all(disk, compose_path(dir, ship_file_name), ship_file_image(slot_count, s.ships), error) ||
+      !write_all(disk, compose_path(dir, shipxy_file_name), shipxy_file_image(s.positions), error))
     return fail(exit_usage, error);
   return exit_ok;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int rimview_main(int argc, char** argv) {
   stdout_was_closed = (disk_start_process(false) & 2u) != 0;
   if (argc < 2) return std::fputs(usage_all, stderr), exit_usage;
   const std::string command = argv[1];
@@ -335,3 +367,12 @@ int main(int argc, char** argv) {
   if (command == "sample") return cmd_sample(p);
   return usage_error("unknown command '" + command + "'", usage_all);
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// The command line in UTF-16, so that any folder name arrives whole.
+int wmain(int argc, wchar_t** wargv) { return rimview_main(argc, utf8_arguments(argc, wargv)); }
+#else
+int main(int argc, char** argv) { return rimview_main(argc, argv); }
+#endif

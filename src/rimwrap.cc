@@ -14,6 +14,9 @@
 
 #include "disk.h"
 #include "pass.h"
+#ifdef _WIN32
+#include "text_win32.h"
+#endif
 
 namespace {
 
@@ -61,12 +64,19 @@ void explain_quote_in_directory(int argc, char** argv, int code) {
       stderr);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int rimwrap_main(int argc, char** argv) {
   disk_start_process(true);
   if (answered_question(argc, argv)) return 0;
   const int code = rimwrap_run(disk_platform(), argc, argv);
   explain_quote_in_directory(argc, argv, code);
   return code;
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// The command line in UTF-16, so that any folder name arrives whole.
+int wmain(int argc, wchar_t** wargv) { return rimwrap_main(argc, utf8_arguments(argc, wargv)); }
+#else
+int main(int argc, char** argv) { return rimwrap_main(argc, argv); }
+#endif
