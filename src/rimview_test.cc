@@ -58,7 +58,10 @@ std::vector<std::string> csv_fields(const std::string& line) {
 struct game_files {
   bytes ships, positions;
 };
-game_files files_of(const temp_dir& d) { return {read_file(d / "ship.hst"), read_file(d / "shipxy.hst")}; }
+game_files files_of_dir(const std::string& dir) {
+  return {read_file(dir + "/ship.hst"), read_file(dir + "/shipxy.hst")};
+}
+game_files files_of(const temp_dir& d) { return files_of_dir(d.path); }
 
 std::int16_t ship_field(const bytes& ships, int slot, std::size_t offset) {
   return load_i16(ships.data() + ship_header_size + static_cast<std::size_t>(slot - 1) * ship_size + offset);
@@ -80,6 +83,55 @@ TEST(Sample, IsCompleteAndTheSameForTheSameSeed) {
   EXPECT_EQ(fa.ships, fb.ships);
   EXPECT_EQ(fa.positions, fb.positions);
   EXPECT_NE(fa.ships, fc.ships);
+}
+
+// A game in a folder named in any script: rimview makes it, lists it and
+// draws it, guards its files, and rimwrap wraps it to the very bytes it
+// gives in a folder with a plain name. On Windows this takes the wide
+// command line and file functions; the code page would spell none of these.
+// The launcher gets a UTF-8 locale, in which Wine hands the names on whole.
+TEST(Names, FoldersNamedInAnyScript) {
+  run_options utf8;
+  utf8.env.push_back({"LC_ALL", "C.UTF-8"});
+  temp_dir plain_root;
+  const std::string plain = plain_root / "game";
+  ASSERT_EQ(run_rimview({"sample", plain, "--seed", "3"}, utf8).exit_code, 0);
+  ASSERT_EQ(run_rimwrap({plain, "2000", "2000", "1000"}, utf8).exit_code, 0);
+  const game_files wrapped = files_of_dir(plain);
+
+  for (const std::string name : {"Игра", "Παιχνίδι", "ゲーム", "Mix Игра Παι ゲーム Café"}) {
+    temp_dir d;
+    const std::string dir = d / name;
+    const run_result sample = run_rimview({"sample", dir, "--seed", "3"}, utf8);
+    ASSERT_EQ(sample.exit_code, 0) << sample;
+    ASSERT_TRUE(file_exists(dir + "/ship.hst")) << "not under its own name: " << dir;
+    const run_result before = run_rimview({"list", dir, "2000", "2000", "1000"}, utf8);
+    EXPECT_EQ(before.exit_code, 0) << before;
+    EXPECT_NE(before.out.find(" occupied, "), std::string::npos) << before;
+    EXPECT_EQ(before.out.find(", 0 beyond the rim"), std::string::npos) << "nothing to wrap: " << before;
+
+    const std::string picture = dir + "/карта " + name + ".svg";
+    const run_result map = run_rimview({"map", dir, "2000", "2000", "1000", "-o", picture}, utf8);
+    EXPECT_EQ(map.exit_code, 0) << map;
+    EXPECT_NE(as_text(read_file(picture)).find("</svg>"), std::string::npos) << map;
+    const run_result guarded =
+        run_rimview({"map", dir, "2000", "2000", "1000", "-o", dir + "/SHIP.HST"}, utf8);
+    EXPECT_EQ(guarded.exit_code, 1) << guarded;
+    EXPECT_NE(guarded.err.find(name), std::string::npos) << "the folder's name, whole: " << guarded;
+
+    const run_result wrap = run_rimwrap({dir, "2000", "2000", "1000"}, utf8);
+    EXPECT_EQ(wrap.exit_code, 0) << wrap;
+    EXPECT_EQ(as_text(read_file(dir + "/rimwrap.log")), msg_done) << wrap;
+    const game_files after = files_of_dir(dir);
+    EXPECT_EQ(first_difference(wrapped.ships, after.ships), "") << name;
+    EXPECT_EQ(first_difference(wrapped.positions, after.positions), "") << name;
+    const run_result listed = run_rimview({"list", dir, "2000", "2000", "1000"}, utf8);
+    EXPECT_NE(listed.out.find(", 0 beyond the rim"), std::string::npos) << listed;
+
+    const run_result missing = run_rimview({"list", dir + " нет"}, utf8);
+    EXPECT_EQ(missing.exit_code, 2) << missing;
+    EXPECT_NE(missing.err.find(name + " нет"), std::string::npos) << missing;
+  }
 }
 
 TEST(Sample, NeverOverwritesAGame) {
