@@ -19,6 +19,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "raw_run.h"
 #include "records.h"
 #include "rim.h"
 #include "test_util.h"
@@ -126,78 +127,6 @@ bool is_outcome(int code, const std::string& text) {
   }
 }
 
-// What a run with its standard descriptors set up by hand ended with.
-struct raw_result {
-  int exit_code = -1;  // -1 when ended by a signal
-  int signal = 0;      // the signal that ended it
-  std::string out;     // standard output, when it was a file
-  std::string err;     // standard error, when it was captured
-};
-
-// How standard output and error are given to the run. `captured` is a pipe
-// that this process reads, so that no file-size limit of the run cuts it
-// as it would cut a file.
-enum class stream_as { file, closed, dead_pipe, captured };
-
-// Runs rimwrap under test with standard input closed or not, standard
-// output and error as asked, and a file-size limit when one is given.
-raw_result run_with_streams(const std::vector<std::string>& args, bool stdin_closed, stream_as out,
-                            stream_as err, std::uint64_t file_size_limit = 0) {
-  temp_dir io;
-  const std::string out_path = io / "stdout";
-  int dead[2], captured[2];
-  if (pipe(dead) != 0 || pipe(captured) != 0) throw std::runtime_error("pipe failed");
-  close(dead[0]);  // no reader, ever
-  std::vector<std::string> argv = target().launcher;
-  argv.push_back(target().rimwrap);
-  for (const std::string& a : args) argv.push_back(target_path(a));
-  const pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    signal(SIGPIPE, SIG_DFL);
-    const int file = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int null_fd = open("/dev/null", O_RDONLY);
-    if (file < 0 || null_fd < 0) _exit(125);
-    const auto put = [&](int fd, stream_as how) {
-      if (how == stream_as::file) dup2(file, fd);
-      if (how == stream_as::dead_pipe) dup2(dead[1], fd);
-      if (how == stream_as::captured) dup2(captured[1], fd);
-      if (how == stream_as::closed) close(fd);
-    };
-    dup2(null_fd, 0);
-    put(1, out);
-    put(2, err);
-    if (stdin_closed) close(0);
-    if (file_size_limit != 0) {
-      const rlimit lim{file_size_limit, file_size_limit};
-      if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(125);
-    }
-    std::vector<char*> v;
-    for (std::string& w : argv) v.push_back(w.data());
-    v.push_back(nullptr);
-    for (const int fd : {file, null_fd, dead[1], captured[0], captured[1]})
-      if (fd > 2) close(fd);
-    execvp(v[0], v.data());
-    _exit(126);
-  }
-  close(dead[1]);
-  close(captured[1]);
-  raw_result r;
-  char buffer[4096];
-  for (ssize_t n; (n = read(captured[0], buffer, sizeof buffer)) != 0;) {
-    if (n > 0) r.err.append(buffer, static_cast<std::size_t>(n));
-    if (n < 0 && errno != EINTR) break;
-  }
-  close(captured[0]);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
-  r.out = as_text(read_file(out_path));
-  return r;
-}
-
 // Under every file-size limit from 1 byte to past the first two slots of
 // both files, every cut point of slot 1's and slot 2's records included: a
 // write failure with its message whole in the log or on standard error, and
@@ -217,8 +146,10 @@ TEST(FileSizeLimit, EveryLimitReportsAndARerunGivesTheCleanFiles) {
   for (std::uint64_t limit = 1; limit <= 320; ++limit) {
     temp_dir d;
     four_to_move().write_to(d.path);
-    const raw_result r =
-        run_with_streams(wrap_args(d.path), false, stream_as::file, stream_as::captured, limit);
+    raw_options o;
+    o.err = stream_as::captured;
+    o.file_size_limit = limit;
+    const raw_result r = run_raw(target().rimwrap, wrap_args(d.path), o);
     const std::string log = as_text(read_file(d / "rimwrap.log"));
     std::ostringstream os;
     if (r.exit_code != 3) os << "exit " << r.exit_code << "; ";
@@ -310,8 +241,8 @@ TEST(Streams, DeadOrClosedDescriptorsLeaveTheLogAndExitCodeRight) {
     bool stdin_closed;
     stream_as out, err;
   } streams[] = {
-      {"stderr a dead pipe", false, stream_as::file, stream_as::dead_pipe},
-      {"stderr closed (2>&-)", false, stream_as::file, stream_as::closed},
+      {"stderr a dead pipe", false, stream_as::captured, stream_as::dead_pipe},
+      {"stderr closed (2>&-)", false, stream_as::captured, stream_as::closed},
       {"all three closed", true, stream_as::closed, stream_as::closed},
       {"stdout a dead pipe, stderr closed", false, stream_as::dead_pipe, stream_as::closed},
   };
@@ -333,7 +264,11 @@ TEST(Streams, DeadOrClosedDescriptorsLeaveTheLogAndExitCodeRight) {
       if (!run.ship_file) unlink((d / "ship.hst").c_str());
       std::vector<std::string> args = {d.path};
       args.insert(args.end(), run.extra.begin(), run.extra.end());
-      const raw_result r = run_with_streams(args, s.stdin_closed, s.out, s.err);
+      raw_options o;
+      o.stdin_closed = s.stdin_closed;
+      o.out = s.out;
+      o.err = s.err;
+      const raw_result r = run_raw(target().rimwrap, args, o);
       const std::string at = std::string(s.name) + ", " + run.name;
       EXPECT_EQ(r.signal, 0) << at;
       EXPECT_EQ(r.exit_code, run.code) << at;
