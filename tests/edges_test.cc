@@ -257,7 +257,13 @@ TEST(Streams, DeadOrClosedDescriptorsLeaveTheLogAndExitCodeRight) {
       {"no ship file", rim_args, false, 1, msg_no_ship},
       {"wrap", rim_args, true, 0, msg_done},
   };
+  std::string not_applied;
   for (const auto& s : streams) {
+    const int closed = s.stdin_closed + (s.out == stream_as::closed) + (s.err == stream_as::closed);
+    if (target_is_windows() && closed > 1) {
+      not_applied += std::string(not_applied.empty() ? "" : ", ") + s.name;
+      continue;
+    }
     for (const auto& run : runs) {
       temp_dir d;
       four_to_move().write_to(d.path);
@@ -279,6 +285,10 @@ TEST(Streams, DeadOrClosedDescriptorsLeaveTheLogAndExitCodeRight) {
       }
     }
   }
+  if (!not_applied.empty())
+    GTEST_SKIP() << "skipped under " << launcher_name() << " after the other cases: " << not_applied
+                 << " (Wine takes closed descriptors for its own before the program starts, so its "
+                    "standard error is then a file of Wine's)";
 }
 
 }  // namespace
