@@ -47,6 +47,34 @@ void expect_refused(const raw_result& r, const std::string& start, const std::st
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << what << r;
 }
 
+// Ends this test process should a run wait on what it was given, rather
+// than hanging the whole suite.
+struct hang_guard {
+  hang_guard() { alarm(120); }
+  ~hang_guard() { alarm(0); }
+};
+
+// A FIFO without a writer in place of a ship file: list and map refuse it at
+// once, as unreadable data, instead of waiting for ever on the read.
+TEST(Reading, AFifoAsAShipFileIsRefusedNotWaitedOn) {
+  const hang_guard guard;
+  for (const char* name : {"ship.hst", "shipxy.hst"}) {
+    temp_dir d;
+    make_game(d / "game");
+    unlink((d / "game/" + std::string(name)).c_str());
+    ASSERT_EQ(mkfifo((d / "game/" + std::string(name)).c_str(), 0644), 0);
+    for (const auto& args :
+         {std::vector<std::string>{"list", d / "game"}, map_args(d / "game", d / "map.svg")}) {
+      const raw_result r = run_raw(target().rimview, args, {});
+      EXPECT_EQ(r.exit_code, 2) << name << r;
+      EXPECT_EQ(r.err.rfind("rimview: ", 0), 0u) << name << r;
+      EXPECT_NE(r.err.find(name), std::string::npos) << name << r;
+      EXPECT_EQ(r.out, "") << name << r;
+    }
+    EXPECT_FALSE(file_exists(d / "map.svg")) << name;
+  }
+}
+
 // Targets that are no plain file are refused at once, never waited on or
 // written: a FIFO without a reader, a device, a directory. Another game's
 // files are refused by their names wherever they are.
