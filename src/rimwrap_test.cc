@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "records.h"
 #include "rim.h"
@@ -72,6 +73,56 @@ TEST(Usage, NoArgumentsCreatesNoLog) {
   EXPECT_EQ(file_exists("/rimwrap.log"), at_root_before) << "a log at the root";
 }
 
+// --help and --version as the only argument answer on standard output and
+// touch no file; with any other arguments around them they are what they
+// always were, a directory or a rim argument of a run.
+TEST(Usage, HelpAndVersionAloneAnswerOnStandardOutput) {
+  temp_dir d;
+  const run_result help = run_rimwrap({"--help"}, in_dir(d.path));
+  EXPECT_EQ(help.exit_code, 0) << help;
+  EXPECT_EQ(help.out.rfind(target_text("usage: rimwrap DIR X Y RADIUS\n       rimwrap DIR A B C D\n"), 0), 0u)
+      << help;
+  EXPECT_EQ(help.err, "") << help;
+  const run_result version = run_rimwrap({"--version"}, in_dir(d.path));
+  EXPECT_EQ(version.exit_code, 0) << version;
+  EXPECT_EQ(version.out, target_text("rimwrap " RIMWRAP_VERSION "\n")) << version;
+  EXPECT_EQ(version.err, "") << version;
+  EXPECT_TRUE(std::filesystem::is_empty(d.path)) << "--help or --version left a file";
+
+  const std::vector<std::vector<std::string>> runs = {
+      {"--help", "2000", "2000", "1000"}, {"--version", "a", "b", "c", "d"}, {"-h"}, {"--HELP"}};
+  for (const std::vector<std::string>& args : runs) {
+    const run_result r = run_rimwrap(args, in_dir(d.path));
+    EXPECT_EQ(r.exit_code, 1) << r;
+    EXPECT_EQ(r.err, msg_log_failed) << r;
+    EXPECT_EQ(r.out, "") << r;
+  }
+  for (const char* word : {"--help", "--version"}) {
+    temp_dir game;
+    const run_result r = run_rimwrap({game.path, word});
+    EXPECT_EQ(r.exit_code, 1) << r;
+    EXPECT_EQ(r.err, msg_usage) << r;
+    EXPECT_EQ(r.out, "") << r;
+    EXPECT_EQ(log_of(game), msg_usage) << r;
+  }
+}
+
+// "C:\My Games\orion\" 2000 2000 1000 reaches a Windows program as one
+// argument: the backslash before the closing quote makes it a quote, and
+// the rest of the line follows it. The log cannot be opened there; a
+// second line says why. Elsewhere a quote is a character like any other.
+TEST(Usage, AQuoteInTheDirectoryIsExplainedOnWindows) {
+  temp_dir d;
+  const run_result r = run_rimwrap({d / "My Games\" 2000 2000 1000"});
+  EXPECT_EQ(r.exit_code, 1) << r;
+  const std::string note =
+      "DIR holds a \": a backslash before a closing quote is read as a quote; "
+      "leave off the last backslash, as in \"C:\\My Games\\orion\"\n";
+  EXPECT_EQ(r.err, msg_log_failed + (target_is_windows() ? target_text(note) : "")) << r;
+  EXPECT_EQ(r.out, "") << r;
+  EXPECT_TRUE(std::filesystem::is_empty(d.path)) << r;
+}
+
 TEST(Log, CannotBeOpenedWhateverTheArgumentCount) {
   temp_dir d;
   mkdir((d / "taken").c_str(), 0755);
@@ -99,7 +150,8 @@ TEST(Log, AnOldLogIsReplaced) {
   EXPECT_EQ(log_of(d), msg_done) << r;
 }
 
-// A log that takes no writes changes neither the run nor the files.
+// A log that takes no writes changes neither the run nor the files; the
+// outcome it could not take is on standard error.
 TEST(Log, ALogThatTakesNoWritesChangesNothingElse) {
   temp_dir d;
   universe u;
@@ -108,7 +160,7 @@ TEST(Log, ALogThatTakesNoWritesChangesNothingElse) {
   ASSERT_EQ(symlink("/dev/full", (d / "rimwrap.log").c_str()), 0);
   const run_result r = run_rimwrap(args_for(d, rim_args));
   EXPECT_EQ(r.exit_code, 0) << r;
-  EXPECT_EQ(r.err, "") << r;
+  EXPECT_EQ(r.err, msg_done) << r;
   wrap_slot(u, 1, {1000, 2000});
   EXPECT_FILES(d, u);
 }
@@ -532,22 +584,10 @@ struct faulty_result {
   int signal_number = 0;
 };
 faulty_result run_faulty(const std::vector<std::string>& args, const std::string& fault) {
-  const pid_t pid = fork();
-  if (pid < 0) return {};
-  if (pid == 0) {
-    setenv("RIMWRAP_FAULT", fault.c_str(), 1);
-    std::vector<char*> argv = {const_cast<char*>(RIMWRAP_FAULTY_BIN)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(RIMWRAP_FAULTY_BIN, argv.data());
-    _exit(126);
-  }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-  }
+  const run_result run = run_rimwrap_faulty(args, fault);
   faulty_result r;
-  if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) r.signal_number = WTERMSIG(status);
+  r.exit_code = run.exit_code;
+  if (killed_by_fault_hook(run)) r.signal_number = SIGKILL;  // exit code 137 from a Windows build
   return r;
 }
 
@@ -561,9 +601,7 @@ universe two_to_move() {
 }
 
 TEST(FaultHook, AFailedWriteStopsTheRunAtThatRecord) {
-  if (!target_is_this_build())
-    GTEST_SKIP() << "skipped: the fault hook is built only into the native test build, not into the "
-                    "program under test";
+  if (!faulty_unavailable().empty()) GTEST_SKIP() << "skipped: " << faulty_unavailable();
   const struct {
     std::string fault;
     std::string message;
@@ -596,9 +634,7 @@ TEST(FaultHook, AFailedWriteStopsTheRunAtThatRecord) {
 // Killed before the third record write, the run leaves slot 2 rewritten and
 // slot 5 untouched; a normal run then finishes the job.
 TEST(FaultHook, KilledBeforeAWriteARerunFinishesTheJob) {
-  if (!target_is_this_build())
-    GTEST_SKIP() << "skipped: the fault hook is built only into the native test build, not into the "
-                    "program under test";
+  if (!faulty_unavailable().empty()) GTEST_SKIP() << "skipped: " << faulty_unavailable();
   temp_dir d;
   universe u = two_to_move();
   u.write_to(d.path);
@@ -616,9 +652,7 @@ TEST(FaultHook, KilledBeforeAWriteARerunFinishesTheJob) {
 // Cut after 12 bytes, slot 2's ship record holds its new warp, waypoint and
 // the first byte of dyWaypoint, and its old bytes from there on.
 TEST(FaultHook, AWriteCutShortIsAFailure) {
-  if (!target_is_this_build())
-    GTEST_SKIP() << "skipped: the fault hook is built only into the native test build, not into the "
-                    "program under test";
+  if (!faulty_unavailable().empty()) GTEST_SKIP() << "skipped: " << faulty_unavailable();
   temp_dir d;
   universe u = two_to_move();
   u.write_to(d.path);
@@ -638,9 +672,7 @@ TEST(FaultHook, AWriteCutShortIsAFailure) {
 // A mistyped instruction stops the test build before it touches anything;
 // the shipped rimwrap takes no notice of the variable at all.
 TEST(FaultHook, OnlyTheTestBuildReadsTheInstruction) {
-  if (!target_is_this_build())
-    GTEST_SKIP() << "skipped: the fault hook is built only into the native test build, not into the "
-                    "program under test";
+  if (!faulty_unavailable().empty()) GTEST_SKIP() << "skipped: " << faulty_unavailable();
   for (const std::string bad : {"eio", "eio:0", "eio:x", "kill:1:2", "short:1", "short:1:", "cut:1"}) {
     temp_dir d;
     universe u = two_to_move();
