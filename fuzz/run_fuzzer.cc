@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "cmdline.h"
+#include "disk.h"
+#include "pass.h"
 #include "records.h"
 #include "rim.h"
-
-int rimwrap_main(int argc, char** argv);
 
 namespace {
 
@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  const int code = rimwrap_main(static_cast<int>(args.size()), argv.data());
+  const int code = rimwrap_run(disk_platform(), static_cast<int>(args.size()), argv.data());
 
   // What the run must have done, slot by slot.
   const bool wrap = args.size() == 5;
