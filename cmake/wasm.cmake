@@ -31,3 +31,6 @@ endif()
 # are no programs to test here.
 set(RIMWRAP_STATIC OFF CACHE BOOL "" FORCE)
 set(BUILD_TESTING OFF CACHE BOOL "" FORCE)
+# The page is shipped: optimised, without debug information (which would
+# make it ten times larger).
+set(CMAKE_BUILD_TYPE Release CACHE STRING "")

@@ -26,9 +26,9 @@ set(page_sources ${PROJECT_SOURCE_DIR}/web/rimview.html ${PROJECT_SOURCE_DIR}/we
                  ${PROJECT_SOURCE_DIR}/web/rimview.js)
 add_custom_command(
   OUTPUT ${PROJECT_BINARY_DIR}/rimview.html
-  COMMAND ${RIMWRAP_NODE} ${PROJECT_SOURCE_DIR}/web/assemble.js ${page_sources} $<TARGET_FILE:rimview_module>
+  COMMAND ${RIMWRAP_NODE} ${PROJECT_SOURCE_DIR}/web/assemble.cjs ${page_sources} $<TARGET_FILE:rimview_module>
           ${PROJECT_BINARY_DIR}/rimview.html
-  DEPENDS ${page_sources} ${PROJECT_SOURCE_DIR}/web/assemble.js rimview_module
+  DEPENDS ${page_sources} ${PROJECT_SOURCE_DIR}/web/assemble.cjs rimview_module
   COMMENT "Putting rimview.html together"
   VERBATIM)
 add_custom_target(page ALL DEPENDS ${PROJECT_BINARY_DIR}/rimview.html)
