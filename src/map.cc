@@ -140,33 +140,35 @@ std::string draw_rim(const frame& f, const coord& rim) {
   return out;
 }
 
-// One mark of a race at (x, y): small and full for a ship that stays, hollow
-// (a white inside and a ring in the race's colour) where a moving ship is,
-// larger and full where it goes, with `attributes` such as its class and `inner`
-// content such as its tooltip.
-std::string draw_mark(const frame& f, int race, double x, double y, mark_style style, const char* attributes,
-                      const std::string& inner = "") {
+// How a mark is painted: a hollow one white inside with a ring in the
+// race's colour, a full one in the race's colour with a dark edge.
+std::string paint_of(const frame& f, int race, mark_style style) {
   const race_mark m = mark_of(race);
+  if (style == mark_style::hollow)
+    return std::string("fill=\"#fff\" stroke=\"") + m.colour + "\"" +
+           fmt(" stroke-width=\"%.2f\"", 2 * f.unit);
+  return std::string("fill=\"") + m.colour + "\" stroke=\"#000\"" +
+         fmt(" stroke-width=\"%.2f\"", (style == mark_style::staying ? 0.6 : 1.2) * f.unit);
+}
+
+// One mark of a race at (x, y): small for a ship that stays, larger where a
+// moving ship is (hollow) and where it goes (full); `attributes` such as
+// its class and its paint, and `inner` content such as its tooltip.
+std::string draw_mark(const frame& f, int race, double x, double y, mark_style style,
+                      const std::string& attributes, const std::string& inner = "") {
   const double r = (style == mark_style::staying ? 3.5 : 4.5) * f.unit;
   const std::string end = inner.empty() ? "/>" : ">" + inner;
-  std::string paint;
-  if (style == mark_style::hollow)
-    paint =
-        std::string("fill=\"#fff\" stroke=\"") + m.colour + "\"" + fmt(" stroke-width=\"%.3f\"", 2 * f.unit);
-  else
-    paint = std::string("fill=\"") + m.colour + "\" stroke=\"#000\"" +
-            fmt(" stroke-width=\"%.3f\"", (style == mark_style::staying ? 0.6 : 1.2) * f.unit);
-  switch (m.form) {
+  switch (mark_of(race).form) {
     case shape::circle:
-      return fmt("<circle cx=\"%.0f\" cy=\"%.0f\" r=\"%.3f\" ", x, y, r) + attributes + " " + paint + end +
+      return fmt("<circle cx=\"%.0f\" cy=\"%.0f\" r=\"%.2f\" ", x, y, r) + attributes + end +
              (inner.empty() ? "" : "</circle>");
     case shape::square:
-      return fmt("<rect x=\"%.3f\" y=\"%.3f\" width=\"%.3f\" height=\"%.3f\" ", x - 0.9 * r, y - 0.9 * r,
+      return fmt("<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" ", x - 0.9 * r, y - 0.9 * r,
                  1.8 * r, 1.8 * r) +
-             attributes + " " + paint + end + (inner.empty() ? "" : "</rect>");
+             attributes + end + (inner.empty() ? "" : "</rect>");
     case shape::triangle:
-      return fmt("<path d=\"M%.3f,%.3f l%.3f,%.3f", x, y + 1.15 * r, 1.1 * r, -1.9 * r) +
-             fmt(" h%.3f Z\" ", -2.2 * r) + attributes + " " + paint + end + (inner.empty() ? "" : "</path>");
+      return fmt("<path d=\"M%.2f,%.2f l%.2f,%.2f", x, y + 1.15 * r, 1.1 * r, -1.9 * r) +
+             fmt(" h%.2f Z\" ", -2.2 * r) + attributes + end + (inner.empty() ? "" : "</path>");
   }
   return "";
 }
@@ -186,13 +188,18 @@ std::string tooltip(const list_row& row, map_view view) {
   return "<title>" + t + "</title>";
 }
 
-// The ships that stay, small and full.
+// The ships that stay, small and full, race by race: each race's group
+// holds the paint of its marks.
 std::string draw_staying(const frame& f, const listing& l, map_view view) {
-  std::string out = "<g class=\"staying\">\n";
+  std::map<int, std::string> per_race;
   for (const list_row& r : l.rows) {
-    if (r.beyond) continue;
-    out += draw_mark(f, r.race, r.x, r.y, mark_style::staying, "class=\"ship\"", tooltip(r, view)) + "\n";
+    if (!r.beyond)
+      per_race[r.race] +=
+          draw_mark(f, r.race, r.x, r.y, mark_style::staying, "class=\"ship\"", tooltip(r, view)) + "\n";
   }
+  std::string out = "<g class=\"staying\">\n";
+  for (const auto& [race, marks] : per_race)
+    out += "<g " + paint_of(f, race, mark_style::staying) + ">\n" + marks + "</g>\n";
   return out + "</g>\n";
 }
 
@@ -221,10 +228,13 @@ std::string draw_moving(const frame& f, const listing& l, const coord& rim, map_
                r.to.y);
     if (view == map_view::before) {
       out += fmt("<line class=\"out\" x1=\"%.0f\" y1=\"%.0f\" x2=\"%.1f\" y2=\"%.1f\"/>", r.x, r.y, e.x, e.y);
-      out += draw_mark(f, r.race, r.x, r.y, mark_style::hollow, "class=\"ship\"");
-      out += draw_mark(f, r.race, r.to.x, r.to.y, mark_style::target, "class=\"to\"");
+      out += draw_mark(f, r.race, r.x, r.y, mark_style::hollow,
+                       "class=\"ship\" " + paint_of(f, r.race, mark_style::hollow));
+      out += draw_mark(f, r.race, r.to.x, r.to.y, mark_style::target,
+                       "class=\"to\" " + paint_of(f, r.race, mark_style::target));
     } else {
-      out += draw_mark(f, r.race, r.to.x, r.to.y, mark_style::target, "class=\"ship\"");
+      out += draw_mark(f, r.race, r.to.x, r.to.y, mark_style::target,
+                       "class=\"ship\" " + paint_of(f, r.race, mark_style::target));
     }
     out += "</g>\n";
   }
@@ -255,7 +265,7 @@ std::string draw_legend(const frame& f, const listing& l, const coord& rim, map_
   // The key, drawn in the flipped sense of the marks: y of a mark is -ly.
   const auto key = [&](mark_style style, const char* what) {
     out += "<g transform=\"scale(1,-1)\">" +
-           draw_mark(f, 2, lx + 6 * u, -(ly - 4 * u), style, "class=\"key\"") + "</g>";
+           draw_mark(f, 2, lx + 6 * u, -(ly - 4 * u), style, paint_of(f, 2, style)) + "</g>";
     out += fmt("<text x=\"%.3f\" y=\"%.3f\">", lx + 18 * u, ly) + what + "</text>\n";
     ly += 18 * u;
   };
@@ -270,7 +280,9 @@ std::string draw_legend(const frame& f, const listing& l, const coord& rim, map_
   ly += 10 * u;
   for (const auto& [race, n] : per_race) {
     out += "<g transform=\"scale(1,-1)\">" +
-           draw_mark(f, race, lx + 6 * u, -(ly - 4 * u), mark_style::target, "class=\"key\"") + "</g>";
+           draw_mark(f, race, lx + 6 * u, -(ly - 4 * u), mark_style::target,
+                     paint_of(f, race, mark_style::target)) +
+           "</g>";
     out += fmt("<text x=\"%.3f\" y=\"%.3f\">", lx + 18 * u, ly) + "race " + std::to_string(race) + ": " +
            std::to_string(n.first) +
            (n.second ? ", " + std::to_string(n.second) + " beyond" : std::string()) + "</text>\n";
@@ -287,7 +299,7 @@ const char map_style[] =
     ".move .way{stroke-opacity:.12}\n"
     ".move:hover line{stroke:#000;stroke-opacity:1}\n"
     ".move:hover .to,.move:hover .ship{stroke:#000}\n"
-    ".staying{opacity:.6}\n"
+    ".staying{opacity:.7}\n"
     "</style>\n";
 
 }  // namespace
@@ -295,8 +307,11 @@ const char map_style[] =
 // The picture is drawn in game coordinates with y pointing up: the drawing
 // group flips y, and text is placed outside it so that it reads upright.
 std::string render_map(const std::vector<ship>& ships, const coord& rim, map_view view) {
+  return render_map(ships, make_listing(ships, rim), rim, view);
+}
+
+std::string render_map(const std::vector<ship>& ships, const listing& l, const coord& rim, map_view view) {
   const frame f = frame_of(ships, rim);
-  const listing l = make_listing(ships, rim);
   const double u = f.unit;
   const double left = f.lo_x - 44 * u, top = -f.hi_y - 10 * u;
   const double w = f.hi_x - left + f.legend_w, h = f.hi_y - f.lo_y + 30 * u;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "listing.h"
 #include "records.h"
 
 // Which picture: the game as it is, with the way of every ship beyond the
@@ -19,5 +20,9 @@ enum class map_view { before, after };
 // the same frame, so that they can be laid over each other. Each ship's
 // tooltip names its slot, id, name, race, place and where it goes.
 std::string render_map(const std::vector<ship>& ships, const coord& rim, map_view view = map_view::before);
+
+// The same from the game's listing with this rim (make_listing), for a
+// caller that has it already.
+std::string render_map(const std::vector<ship>& ships, const listing& l, const coord& rim, map_view view);
 
 #endif  // RIMWRAP_MAP_H

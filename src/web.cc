@@ -30,6 +30,8 @@ struct page_state {
   memory_disk loaded;       // the files of the game shown
   std::vector<ship> ships;  // read from them by load_game
   std::string message;      // of the last load that failed
+  listing shown;            // the listing of the last view
+  std::string header;       // the table's column names, by "\t"
   std::string cells;        // the table: rows by "\n", cells by "\t"
   std::string summary;      // its summary line
   std::string csv;          // the table as `rimview list --csv` prints it
@@ -119,15 +121,23 @@ EMSCRIPTEN_KEEPALIVE int web_view(const char* x, const char* y, const char* radi
     s.cells += '\n';
   }
   s.summary = listing_summary(l);
-  s.csv = listing_csv(l);
-  s.svg = render_map(s.ships, *rim, after ? map_view::after : map_view::before);
+  s.header.clear();
+  for (const std::string& h : listing_header(l)) s.header += (s.header.empty() ? "" : "\t") + h;
+  s.shown = l;
+  s.svg = render_map(s.ships, l, *rim, after ? map_view::after : map_view::before);
   s.message.clear();
   return 1;
 }
 
+EMSCRIPTEN_KEEPALIVE const char* web_header() { return state().header.c_str(); }
 EMSCRIPTEN_KEEPALIVE const char* web_cells() { return state().cells.c_str(); }
 EMSCRIPTEN_KEEPALIVE const char* web_summary() { return state().summary.c_str(); }
-EMSCRIPTEN_KEEPALIVE const char* web_csv() { return state().csv.c_str(); }
+// The table as CSV, made when asked for: only a download needs it.
+EMSCRIPTEN_KEEPALIVE const char* web_csv() {
+  page_state& s = state();
+  s.csv = listing_csv(s.shown);
+  return s.csv.c_str();
+}
 EMSCRIPTEN_KEEPALIVE const char* web_svg() { return state().svg.c_str(); }
 
 // Runs rimwrap on a copy of the game shown, as `rimwrap DIR X Y RADIUS`,

@@ -60,6 +60,15 @@
   // The chosen or dropped files, read here and handed to the module as one
   // folder; rimview's own reading decides whether they make a game.
   async function loadFiles(fileList) {
+    try {
+      await takeFiles(fileList);
+    } finally {
+      // Every load that ends, taken or refused, counts here: tests wait on it.
+      document.body.dataset.loads = String(Number(document.body.dataset.loads || 0) + 1);
+    }
+  }
+
+  async function takeFiles(fileList) {
     const files = Array.from(fileList || []);
     if (files.length === 0) return;
     let contents;
@@ -103,8 +112,10 @@
 
   // Asks for the table, the summary and the map of this rim, and shows them;
   // a rim that rimview would refuse changes nothing but the alert.
+  const timings = [];  // of the last updates: the module's work, the map's and the table's markup
   function update() {
     if (!state.loaded) return;
+    const t0 = performance.now();
     const after = ui.after.checked ? 1 : 0;
     const ok = withStrings([ui.x.value, ui.y.value, ui.radius.value], (x, y, r) => M._web_view(x, y, r, after));
     if (!ok) {
@@ -115,12 +126,18 @@
     state.rim = { x: Number(ui.x.value), y: Number(ui.y.value), r: Number(ui.radius.value) };
     const cells = text(M._web_cells);
     state.rows = cells === '' ? [] : cells.slice(0, -1).split('\n').map((line) => line.split('\t'));
-    const csv = text(M._web_csv);
-    state.header = csv.slice(0, csv.indexOf('\n')).split(',');
+    state.header = text(M._web_header).split('\t');
     ui.summary.textContent = text(M._web_summary);
     const svg = text(M._web_svg);
+    const t1 = performance.now();
     ui.map.innerHTML = svg.slice(svg.indexOf('<svg'));
+    if (window.rimviewProfile) document.body.getBoundingClientRect();
+    const t2 = performance.now();
     renderTable();
+    if (window.rimviewProfile) document.body.getBoundingClientRect();
+    const t3 = performance.now();
+    timings.push({ module: t1 - t0, map: t2 - t1, table: t3 - t2 });
+    if (timings.length > 1000) timings.shift();
     for (const b of [ui.getShip, ui.getShipxy, ui.getLog, ui.getSvg, ui.getCsv]) b.disabled = false;
     ui.getShip.textContent = 'Wrapped ' + state.names.ship;
     ui.getShipxy.textContent = 'Wrapped ' + state.names.shipxy;
@@ -161,7 +178,8 @@
 
   const escapeHtml = (s) => s.replace(/[&<>"]/g, (ch) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' })[ch]);
 
-  // The rows in the chosen order and filter, as one piece of markup.
+  // The rows in the chosen order and filter.
+  let shown = [];
   function renderTable() {
     renderHeader();
     const col = state.sortColumn;
@@ -180,13 +198,28 @@
       if (i === col) th.setAttribute('aria-sort', state.sortDown ? 'descending' : 'ascending');
       else th.removeAttribute('aria-sort');
     });
-    let html = '';
-    for (const r of rows) {
-      html += b >= 0 && r[b] === '1' ? '<tr class="beyond">' : '<tr>';
-      for (const cell of r) html += '<td>' + escapeHtml(cell) + '</td>';
-      html += '</tr>';
+    // The rows already shown are kept where the same slots stay in the same
+    // order, as when only the rim changed: only the cells whose text changed
+    // are touched, which is far cheaper for the browser than new rows.
+    const trs = tbody.rows;
+    let same = trs.length === rows.length && shown.length === rows.length;
+    for (let i = 0; same && i < rows.length; i++) same = shown[i][0] === rows[i][0] && shown[i].length === rows[i].length;
+    if (!same) {
+      let html = '';
+      for (const r of rows) {
+        html += b >= 0 && r[b] === '1' ? '<tr class="beyond">' : '<tr>';
+        for (const cell of r) html += '<td>' + escapeHtml(cell) + '</td>';
+        html += '</tr>';
+      }
+      tbody.innerHTML = html;
+    } else {
+      for (let i = 0; i < rows.length; i++) {
+        const r = rows[i], old = shown[i], tr = trs[i];
+        for (let k = 0; k < r.length; k++) if (r[k] !== old[k]) tr.cells[k].textContent = r[k];
+        if (b >= 0 && r[b] !== old[b]) tr.classList.toggle('beyond', r[b] === '1');
+      }
     }
-    tbody.innerHTML = html;
+    shown = rows;
   }
   ui.onlyBeyond.addEventListener('change', renderTable);
 
@@ -303,6 +336,6 @@
   });
 
   // For tests and benchmarks: the page is ready, and one update on demand.
-  window.rimview = { update };
+  window.rimview = { update, timings };
   document.body.dataset.ready = 'true';
 })();
