@@ -1,6 +1,6 @@
 # Installs the build into a scratch prefix and checks that exactly the
 # expected files land there.
-#   cmake -DBUILD_DIR=... -DPREFIX=... -DVERSION=... -DWINDOWS=0|1 -P check-install.cmake
+#   cmake -DBUILD_DIR=... -DPREFIX=... -DVERSION=... -DWINDOWS=0|1 [-DPAGE=rimview.html] -P check-install.cmake
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${PREFIX}"
                 RESULT_VARIABLE rc OUTPUT_QUIET)
@@ -12,6 +12,14 @@ if(WINDOWS)
 else()
   set(expected bin/rimview bin/rimwrap share/doc/rimwrap/LICENSE share/doc/rimwrap/README.md
                share/man/man1/rimview.1 share/man/man1/rimwrap.1)
+endif()
+if(PAGE)  # the browser page, when the build installs one
+  if(WINDOWS)
+    list(APPEND expected rimview.html)
+  else()
+    list(APPEND expected share/rimwrap/rimview.html)
+  endif()
+  list(SORT expected)
 endif()
 file(GLOB_RECURSE found LIST_DIRECTORIES false RELATIVE "${PREFIX}" "${PREFIX}/*")
 list(SORT found)

@@ -5,6 +5,7 @@
 #   cpack -G DEB / -G TGZ (Linux)      rimwrap_<version>_<arch>.deb, rimwrap-<version>-Linux-<cpu>.tar.gz
 #   cpack -G ZIP (Windows build)       rimwrap-<version>-win64.zip: the two .exe, README.txt,
 #                                      LICENSE.txt and the manual pages as plain text
+#   -DRIMWRAP_PAGE=.../rimview.html    the browser page too: P/share/rimwrap, the zip's top folder
 #
 # The version is the one of project(): it names the packages and is what
 # `rimview --version` prints.
@@ -74,6 +75,22 @@ else()
   install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
+# The browser page, which the Emscripten build makes (cmake/wasm.cmake): a
+# finished rimview.html named here is installed and packaged, in
+# share/rimwrap/ (so /usr/share/rimwrap/rimview.html in the Debian package)
+# and in the top folder of the Windows zip.
+set(RIMWRAP_PAGE "" CACHE FILEPATH "A built rimview.html to install and package with the programs")
+if(RIMWRAP_PAGE)
+  if(NOT EXISTS "${RIMWRAP_PAGE}")
+    message(FATAL_ERROR "RIMWRAP_PAGE names no file: ${RIMWRAP_PAGE} (build it with cmake/wasm.cmake)")
+  endif()
+  if(WIN32)
+    install(FILES ${RIMWRAP_PAGE} DESTINATION . RENAME rimview.html)
+  else()
+    install(FILES ${RIMWRAP_PAGE} DESTINATION ${CMAKE_INSTALL_DATADIR}/rimwrap RENAME rimview.html)
+  endif()
+endif()
+
 if(BUILD_TESTING)
   # A test that cannot run here says so and is reported as skipped.
   function(rimwrap_skipped_test name why)
@@ -99,7 +116,8 @@ if(BUILD_TESTING)
   else()
     add_test(NAME install_layout
              COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -DPREFIX=${PROJECT_BINARY_DIR}/install-test
-                     -DVERSION=${PROJECT_VERSION} -DWINDOWS=${WIN32} -P ${PROJECT_SOURCE_DIR}/cmake/check-install.cmake)
+                     -DVERSION=${PROJECT_VERSION} -DWINDOWS=${WIN32} -DPAGE=${RIMWRAP_PAGE}
+                     -P ${PROJECT_SOURCE_DIR}/cmake/check-install.cmake)
   endif()
 endif()
 
