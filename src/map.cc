@@ -318,11 +318,10 @@ std::string render_map(const std::vector<ship>& ships, const listing& l, const c
 
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   out += fmt("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" ", w / u, h / u) +
-         fmt("viewBox=\"%.3f %.3f %.3f %.3f\" role=\"img\" aria-labelledby=\"map-title map-desc\">\n", left,
-             top, w, h);
-  out += std::string("<title id=\"map-title\">Ships and the rim, ") +
-         (view == map_view::before ? "before" : "after") + " the wrap</title>\n";
-  out += "<desc id=\"map-desc\">" + listing_summary(l) +
+         fmt("viewBox=\"%.3f %.3f %.3f %.3f\" role=\"img\">\n", left, top, w, h);
+  out += std::string("<title>Ships and the rim, ") + (view == map_view::before ? "before" : "after") +
+         " the wrap</title>\n";
+  out += "<desc>" + listing_summary(l) +
          fmt(", rim about (%.0f, %.0f) with radius %.0f", rim.x, rim.y, rim.r1) + ".</desc>\n";
   out += map_style;
   out += fmt("<rect x=\"%.3f\" y=\"%.3f\" width=\"%.3f\" height=\"%.3f\" fill=\"#fff\"/>\n", left, top, w, h);

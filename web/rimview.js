@@ -249,23 +249,36 @@
     const p = gamePoint(e);
     if (!p || !state.rim || e.button !== 0) return;
     const d = Math.hypot(p.x - state.rim.x, p.y - state.rim.y);
-    drag = { radius: Math.abs(d - state.rim.r) <= 8 * p.perPixel, moved: false };
+    drag = { radius: Math.abs(d - state.rim.r) <= 8 * p.perPixel };
     if (drag.radius) {
       ui.map.setPointerCapture(e.pointerId);
       ui.map.classList.add('dragging');
     }
   });
+  // A drag follows the pointer once a frame, however many moves come in it.
+  let pendingRadius = null;
   ui.map.addEventListener('pointermove', (e) => {
     if (!drag || !drag.radius || !state.rim) return;
     const p = gamePoint(e);
     if (!p) return;
-    drag.moved = true;
-    setRim(undefined, undefined, Math.hypot(p.x - state.rim.x, p.y - state.rim.y));
+    const first = pendingRadius === null;
+    pendingRadius = Math.hypot(p.x - state.rim.x, p.y - state.rim.y);
+    if (first) {
+      requestAnimationFrame(() => {
+        const r = pendingRadius;
+        pendingRadius = null;
+        if (r !== null) setRim(undefined, undefined, r);
+      });
+    }
   });
   ui.map.addEventListener('pointerup', (e) => {
     const was = drag;
     drag = null;
     ui.map.classList.remove('dragging');
+    if (was && was.radius && pendingRadius !== null) {
+      setRim(undefined, undefined, pendingRadius);  // where the drag ended, at once
+      pendingRadius = null;
+    }
     if (!was || was.radius) return;
     const p = gamePoint(e);
     if (p) setRim(p.x, p.y, undefined);

@@ -82,6 +82,28 @@ test('the table, its summary, the CSV and both maps are rimview\'s own, rim afte
   assert.ok(fs.statSync(shot).size > 10000, 'screenshot written');
 });
 
+test('files dropped onto the page are taken as a game, in any case of their names', async () => {
+  const { page } = session;
+  const dir = sampleGame(8);
+  const files = [['Ship.Hst', 'ship.hst'], ['SHIPXY.HST', 'shipxy.hst'], ['notes.txt', null]].map(([name, from]) => ({
+    name,
+    base64: (from ? fs.readFileSync(path.join(dir, from)) : Buffer.from('not part of it')).toString('base64'),
+  }));
+  await setRim(page, 1900, 2100, 900);
+  const before = await page.evaluate(() => document.body.dataset.loads || '0');
+  await page.evaluate((list) => {
+    const dt = new DataTransfer();
+    for (const f of list) dt.items.add(new File([Uint8Array.from(atob(f.base64), (c) => c.charCodeAt(0))], f.name));
+    document.getElementById('map').dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
+  }, files);
+  await page.waitForFunction((n) => (document.body.dataset.loads || '0') !== n, before);
+  const want = nativeView(dir, [1900, 2100, 900]);
+  assert.equal(await alertText(page), '');
+  assert.deepEqual((await tableOf(page)).rows, want.rows);
+  assert.equal(await page.locator('#summary').textContent(), want.summary);
+  assert.equal((await download(page, 'Wrapped Ship.Hst')).name, 'Ship.Hst');
+});
+
 // A game with upper-case names and bytes after slot 500 in both files,
 // which rimwrap keeps.
 function oddGame() {
