@@ -59,7 +59,7 @@ std::size_t faulty_write_at(void* context, disk_file& f, std::uint64_t offset, c
   if (!plan.disk_full) return below.write_at(below.context, f, offset, bytes, n);
   const std::size_t k = plan.bytes_left < n ? plan.bytes_left : n;
   const std::size_t put = k == 0 ? 0 : below.write_at(below.context, f, offset, bytes, k);
-  plan.bytes_left -= put;
+  plan.bytes_left -= static_cast<unsigned long>(put);
   return put;
 }
 

@@ -533,22 +533,10 @@ struct faulty_result {
   int signal_number = 0;
 };
 faulty_result run_faulty(const std::vector<std::string>& args, const std::string& fault) {
-  const pid_t pid = fork();
-  if (pid < 0) return {};
-  if (pid == 0) {
-    setenv("RIMWRAP_FAULT", fault.c_str(), 1);
-    std::vector<char*> argv = {const_cast<char*>(RIMWRAP_FAULTY_BIN)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(RIMWRAP_FAULTY_BIN, argv.data());
-    _exit(126);
-  }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-  }
+  const run_result run = run_rimwrap_faulty(args, fault);
   faulty_result r;
-  if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) r.signal_number = WTERMSIG(status);
+  r.exit_code = run.exit_code;
+  if (killed_by_fault_hook(run)) r.signal_number = SIGKILL;  // exit code 137 from a Windows build
   return r;
 }
 
@@ -562,9 +550,7 @@ universe two_to_move() {
 }
 
 TEST(FaultHook, AFailedWriteStopsTheRunAtThatRecord) {
-  if (!target_is_this_build())
-    GTEST_SKIP() << "skipped: the fault hook is built only into the native test build, not into the "
-                    "program under test";
+  if (!faulty_unavailable().empty()) GTEST_SKIP() << "skipped: " << faulty_unavailable();
   const struct {
     std::string fault;
     std::string message;
@@ -597,9 +583,7 @@ TEST(FaultHook, AFailedWriteStopsTheRunAtThatRecord) {
 // Killed before the third record write, the run leaves slot 2 rewritten and
 // slot 5 untouched; a normal run then finishes the job.
 TEST(FaultHook, KilledBeforeAWriteARerunFinishesTheJob) {
-  if (!target_is_this_build())
-    GTEST_SKIP() << "skipped: the fault hook is built only into the native test build, not into the "
-                    "program under test";
+  if (!faulty_unavailable().empty()) GTEST_SKIP() << "skipped: " << faulty_unavailable();
   temp_dir d;
   universe u = two_to_move();
   u.write_to(d.path);
@@ -617,9 +601,7 @@ TEST(FaultHook, KilledBeforeAWriteARerunFinishesTheJob) {
 // Cut after 12 bytes, slot 2's ship record holds its new warp, waypoint and
 // the first byte of dyWaypoint, and its old bytes from there on.
 TEST(FaultHook, AWriteCutShortIsAFailure) {
-  if (!target_is_this_build())
-    GTEST_SKIP() << "skipped: the fault hook is built only into the native test build, not into the "
-                    "program under test";
+  if (!faulty_unavailable().empty()) GTEST_SKIP() << "skipped: " << faulty_unavailable();
   temp_dir d;
   universe u = two_to_move();
   u.write_to(d.path);
@@ -639,9 +621,7 @@ TEST(FaultHook, AWriteCutShortIsAFailure) {
 // A mistyped instruction stops the test build before it touches anything;
 // the shipped rimwrap takes no notice of the variable at all.
 TEST(FaultHook, OnlyTheTestBuildReadsTheInstruction) {
-  if (!target_is_this_build())
-    GTEST_SKIP() << "skipped: the fault hook is built only into the native test build, not into the "
-                    "program under test";
+  if (!faulty_unavailable().empty()) GTEST_SKIP() << "skipped: " << faulty_unavailable();
   for (const std::string bad : {"eio", "eio:0", "eio:x", "kill:1:2", "short:1", "short:1:", "cut:1"}) {
     temp_dir d;
     universe u = two_to_move();

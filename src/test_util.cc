@@ -138,6 +138,11 @@ const test_target& target() {
     r.launcher = split_at_blanks(from_env("RIMWRAP_TEST_LAUNCHER", ""));
     r.rimwrap = program_from_env("RIMWRAP_TEST_RIMWRAP", RIMWRAP_BIN);
     r.rimview = program_from_env("RIMWRAP_TEST_RIMVIEW", RIMVIEW_BIN);
+    // The faulty build beside the tests only goes with the programs beside
+    // them.
+    const bool others = !from_env("RIMWRAP_TEST_RIMWRAP", "").empty() || !r.launcher.empty();
+    if (!from_env("RIMWRAP_TEST_RIMWRAP_FAULTY", "").empty() || !others)
+      r.rimwrap_faulty = program_from_env("RIMWRAP_TEST_RIMWRAP_FAULTY", RIMWRAP_FAULTY_BIN);
     r.windows = ends_with(r.rimwrap, ".exe");
     return r;
   }();
@@ -241,6 +246,24 @@ run_result run_rimwrap(const std::vector<std::string>& args, const run_options& 
 
 run_result run_rimview(const std::vector<std::string>& args, const run_options& options) {
   return run_program(target().rimview, args, options, true);
+}
+
+run_result run_rimwrap_faulty(const std::vector<std::string>& args, const std::string& instruction,
+                              run_options options) {
+  if (target().rimwrap_faulty.empty()) throw std::runtime_error(faulty_unavailable());
+  options.env.emplace_back("RIMWRAP_FAULT", instruction);
+  return run_program(target().rimwrap_faulty, args, options, true);
+}
+
+std::string faulty_unavailable() {
+  return target().rimwrap_faulty.empty()
+             ? "the programs under test are another build and RIMWRAP_TEST_RIMWRAP_FAULTY names no "
+               "fault-hook build of theirs"
+             : "";
+}
+
+bool killed_by_fault_hook(const run_result& r) {
+  return target_is_windows() ? r.exit_code == 137 : r.exit_code == -1;
 }
 
 run_result run_program_at(const std::string& program, const std::vector<std::string>& args,

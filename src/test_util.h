@@ -19,6 +19,9 @@ using bytes = std::vector<std::uint8_t>;
 // beside the tests; the environment can name other builds of them and a
 // launcher that runs them, so the same suite checks every platform:
 //   RIMWRAP_TEST_RIMWRAP, RIMWRAP_TEST_RIMVIEW  paths of the two programs
+//   RIMWRAP_TEST_RIMWRAP_FAULTY                 path of rimwrap_faulty, the
+//                                               fault-hook build of the same
+//                                               platform
 //   RIMWRAP_TEST_LAUNCHER                       a command prefix, words split
 //                                               at blanks ("qemu-aarch64-static",
 //                                               "/usr/lib/wine/wine64")
@@ -29,6 +32,7 @@ struct test_target {
   std::vector<std::string> launcher;  // empty: run the program directly
   std::string rimwrap;
   std::string rimview;
+  std::string rimwrap_faulty;  // empty: none of the programs' platform is known
   bool windows = false;
 };
 const test_target& target();
@@ -120,6 +124,17 @@ std::ostream& operator<<(std::ostream& os, const run_result& r);
 // target_path.
 run_result run_rimwrap(const std::vector<std::string>& args, const run_options& options = {});
 run_result run_rimview(const std::vector<std::string>& args, const run_options& options = {});
+
+// Runs the fault-hook build of the program under test with RIMWRAP_FAULT
+// set to `instruction` (see disk_fault.h), like run_rimwrap otherwise.
+run_result run_rimwrap_faulty(const std::vector<std::string>& args, const std::string& instruction,
+                              run_options options = {});
+// Why the fault-hook build cannot be run, or "" when it can: the programs
+// under test are another build and RIMWRAP_TEST_RIMWRAP_FAULTY names none.
+std::string faulty_unavailable();
+// Whether the fault hook's kill ended the run: a signal on POSIX, exit code
+// 137 from a Windows build (TerminateProcess).
+bool killed_by_fault_hook(const run_result& r);
 
 // Runs any program, given by its path, with these arguments after its name,
 // directly and with the arguments as given, whatever the program under test.
