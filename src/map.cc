@@ -188,14 +188,19 @@ std::string tooltip(const list_row& row, map_view view) {
   return "<title>" + t + "</title>";
 }
 
+// The id of a ship's element, by its slot, for links into the picture and
+// for the page, which follows a ship by it.
+std::string slot_id(const list_row& r) { return "id=\"slot-" + std::to_string(r.slot) + "\""; }
+
 // The ships that stay, small and full, race by race: each race's group
 // holds the paint of its marks.
 std::string draw_staying(const frame& f, const listing& l, map_view view) {
   std::map<int, std::string> per_race;
   for (const list_row& r : l.rows) {
     if (!r.beyond)
-      per_race[r.race] +=
-          draw_mark(f, r.race, r.x, r.y, mark_style::staying, "class=\"ship\"", tooltip(r, view)) + "\n";
+      per_race[r.race] += draw_mark(f, r.race, r.x, r.y, mark_style::staying, slot_id(r) + " class=\"ship\"",
+                                    tooltip(r, view)) +
+                          "\n";
   }
   std::string out = "<g class=\"staying\">\n";
   for (const auto& [race, marks] : per_race)
@@ -223,7 +228,7 @@ std::string draw_moving(const frame& f, const listing& l, const coord& rim, map_
   for (const list_row& r : l.rows) {
     if (!r.beyond) continue;
     const newcoord_d e = exit_point(rim, r.x, r.y);
-    out += "<g class=\"move\">" + tooltip(r, view);
+    out += "<g " + slot_id(r) + " class=\"move\">" + tooltip(r, view);
     out += fmt("<line class=\"way\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.0f\" y2=\"%.0f\"/>", e.x, e.y, r.to.x,
                r.to.y);
     if (view == map_view::before) {

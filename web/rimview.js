@@ -131,6 +131,7 @@
     const svg = text(M._web_svg);
     const t1 = performance.now();
     ui.map.innerHTML = svg.slice(svg.indexOf('<svg'));
+    markFollowed();
     if (window.rimviewProfile) document.body.getBoundingClientRect();
     const t2 = performance.now();
     renderTable();
@@ -220,8 +221,28 @@
       }
     }
     shown = rows;
+    markFollowed();
   }
   ui.onlyBeyond.addEventListener('change', renderTable);
+
+  // A click on a row follows that ship: it stands out on the map, whatever
+  // the rim, until its row is clicked again.
+  let followed = null;
+  function markFollowed() {
+    for (const el of ui.map.querySelectorAll('.followed')) el.classList.remove('followed');
+    for (const tr of tbody.querySelectorAll('tr.followed')) tr.classList.remove('followed');
+    if (followed === null) return;
+    const el = ui.map.querySelector('#slot-' + followed);
+    if (el) el.classList.add('followed');
+    for (const tr of tbody.rows) if (tr.cells[0].textContent === followed) tr.classList.add('followed');
+  }
+  tbody.addEventListener('click', (e) => {
+    const tr = e.target.closest('tr');
+    if (!tr) return;
+    const slot = tr.cells[0].textContent;
+    followed = followed === slot ? null : slot;
+    markFollowed();
+  });
 
   // ------------------------------------------------------------ the map
 

@@ -233,6 +233,16 @@ test('sorting by a column and showing only the ships beyond the rim', async () =
                    wider.rows.filter((r) => r[col('beyond')] === '1').sort(byNumber(col('distance'), false)));
   await page.getByLabel('Only ships beyond the rim').uncheck();
   assert.equal((await tableOf(page)).rows.length, wider.rows.length);
+
+  // A click on a row follows its ship on the map, through changes of the rim.
+  const slot = beyond[0][0];
+  const followed = () => page.evaluate(() => Array.from(document.querySelectorAll('#map .followed'), (e) => e.id));
+  await page.locator('#ships tbody tr').filter({ has: page.locator('td:first-child', { hasText: new RegExp(`^${slot}$`) }) }).click();
+  assert.deepEqual(await followed(), [`slot-${slot}`]);
+  await setRim(page, 2000, 2000, 700);
+  assert.deepEqual(await followed(), [`slot-${slot}`]);
+  await page.locator('#ships tbody tr.followed').click();
+  assert.deepEqual(await followed(), []);
 });
 
 test('the rim set on the map: a click puts the centre, a drag the radius, keys both', async () => {
