@@ -112,7 +112,9 @@
 
   // Asks for the table, the summary and the map of this rim, and shows them;
   // a rim that rimview would refuse changes nothing but the alert.
-  const timings = [];  // of the last updates: the module's work, the map's and the table's markup
+  // Of the last updates: the module's work, the map's and the table's
+  // markup (in ms), and whether the map was changed in place.
+  const timings = [];
   function update() {
     if (!state.loaded) return;
     const t0 = performance.now();
@@ -130,14 +132,14 @@
     ui.summary.textContent = text(M._web_summary);
     const svg = text(M._web_svg);
     const t1 = performance.now();
-    ui.map.innerHTML = svg.slice(svg.indexOf('<svg'));
+    const patched = showMap(svg.slice(svg.indexOf('<svg')));
     markFollowed();
     if (window.rimviewProfile) document.body.getBoundingClientRect();
     const t2 = performance.now();
     renderTable();
     if (window.rimviewProfile) document.body.getBoundingClientRect();
     const t3 = performance.now();
-    timings.push({ module: t1 - t0, map: t2 - t1, table: t3 - t2 });
+    timings.push({ module: t1 - t0, map: t2 - t1, table: t3 - t2, patched });
     if (timings.length > 1000) timings.shift();
     for (const b of [ui.getShip, ui.getShipxy, ui.getLog, ui.getSvg, ui.getCsv]) b.disabled = false;
     ui.getShip.textContent = 'Wrapped ' + state.names.ship;
@@ -146,6 +148,72 @@
 
   for (const input of [ui.x, ui.y, ui.radius]) input.addEventListener('input', update);
   ui.after.addEventListener('change', update);
+
+  // ------------------------------------------------------------ the map
+
+  // The module's picture, put in the page. Where it has the same elements
+  // as the one shown (the same ships moving and staying, as while the
+  // radius changes by a little), only the attributes and texts that differ
+  // are changed, which is several times faster for the browser than
+  // building the picture anew; anything else builds it anew.
+  function showMap(svg) {
+    const patched = patchMap(svg);
+    if (!patched) ui.map.innerHTML = svg;
+    return patched;
+  }
+
+  const tokens = /<(\/?)([a-zA-Z][\w:-]*)((?:\s+[\w:-]+="[^"]*")*)\s*(\/?)>|([^<]+)/g;
+  const attributes = /([\w:-]+)="([^"]*)"/g;
+  const entities = { amp: '&', lt: '<', gt: '>', quot: '"', apos: "'" };
+  const decode = (t) => (t.indexOf('&') < 0 ? t : t.replace(/&(amp|lt|gt|quot|apos);/g, (m, e) => entities[e]));
+
+  // Walks the markup's tags alongside the elements shown, in document
+  // order; false as soon as they differ in anything but attribute values
+  // and the texts of elements without element children.
+  function patchMap(svg) {
+    const root = ui.map.firstElementChild;
+    if (!root || root.localName !== 'svg') return false;
+    const els = root.getElementsByTagName('*');
+    let next = -1;  // -1 is the root itself
+    const open = [];
+    tokens.lastIndex = 0;
+    for (let m = tokens.exec(svg); m !== null; m = tokens.exec(svg)) {
+      if (m[5] !== undefined) {
+        if (open.length) open[open.length - 1].text += m[5];
+        continue;
+      }
+      const [, closing, name, attrText, selfClosing] = m;
+      if (closing) {
+        const top = open.pop();
+        if (!top || top.el.localName !== name) return false;
+        if (top.first === next + 1) {  // no element inside: its text is its content
+          const text = decode(top.text);
+          if (top.el.textContent !== text) top.el.textContent = text;
+        }
+        continue;
+      }
+      const el = next < 0 ? root : els[next];
+      next++;
+      if (!el || el.localName !== name) return false;
+      let count = 0;
+      attributes.lastIndex = 0;
+      for (let a = attributes.exec(attrText); a !== null; a = attributes.exec(attrText)) {
+        count++;
+        const value = decode(a[2]);
+        if (el.getAttribute(a[1]) !== value) el.setAttribute(a[1], value);
+      }
+      if (el.attributes.length !== count) {
+        const keep = new Set(Array.from(attrText.matchAll(attributes), (a) => a[1]));
+        for (const a of Array.from(el.attributes)) if (!keep.has(a.name)) el.removeAttribute(a.name);
+      }
+      if (selfClosing) {
+        if (el.firstElementChild) return false;
+      } else {
+        open.push({ el, text: '', first: next + 1 });
+      }
+    }
+    return open.length === 0 && next === els.length;
+  }
 
   // ------------------------------------------------------------ the table
 

@@ -46,7 +46,10 @@ async function alertText(page) {
 
 test('the table, its summary, the CSV and both maps are rimview\'s own, rim after rim', async () => {
   const { page } = session;
-  const rims = [[2000, 2000, 1000], [1500, 2600, 700], [2000, 2000, 100], [2000, 2000, 0], [-32768, 32767, 32767]];
+  // Small steps too, where the page changes only what differs in the map.
+  const rims = [[2000, 2000, 1000], [2000, 2000, 1001], [1500, 2600, 700], [2000, 2000, 100], [2000, 2000, 103],
+                [2003, 1998, 103], [2000, 2000, 0], [-32768, 32767, 32767]];
+  let inPlace = 0;
   for (const seed of [1, 5]) {
     const dir = sampleGame(seed);
     await loadFiles(page, gameFiles(dir));
@@ -63,6 +66,14 @@ test('the table, its summary, the CSV and both maps are rimview\'s own, rim afte
 
       const before = await download(page, 'Map (SVG)');
       assert.ok(before.bytes.equals(nativeMap(dir, rim, false)), `map before, ${what}`);
+      // The map shown is exactly that picture, however the page got there.
+      const same = await page.evaluate((svg) => {
+        const fresh = document.createElement('div');
+        fresh.innerHTML = svg.slice(svg.indexOf('<svg'));
+        return fresh.innerHTML === document.getElementById('map').innerHTML;
+      }, before.bytes.toString('latin1'));
+      assert.ok(same, `the map shown is not the picture, ${what}`);
+      if (rim[2] === 1001 || rim[2] === 103) inPlace += (await page.evaluate(() => window.rimview.timings.at(-1))).patched;
       await page.getByLabel('Show the map after the wrap').check();
       const after = await download(page, 'Map (SVG)');
       assert.ok(after.bytes.equals(nativeMap(dir, rim, true)), `map after, ${what}`);
@@ -72,6 +83,7 @@ test('the table, its summary, the CSV and both maps are rimview\'s own, rim afte
       assert.equal(marks, want.rows.length, what);
     }
   }
+  assert.ok(inPlace > 0, 'no small step changed the map in place');
   // A screenshot for people to look at, kept with the build.
   const dir = sampleGame(1);
   await loadFiles(page, gameFiles(dir));
