@@ -284,7 +284,13 @@
     } else {
       for (let i = 0; i < rows.length; i++) {
         const r = rows[i], old = shown[i], tr = trs[i];
-        for (let k = 0; k < r.length; k++) if (r[k] !== old[k]) tr.cells[k].textContent = r[k];
+        for (let k = 0; k < r.length; k++) {
+          if (r[k] === old[k]) continue;
+          const cell = tr.cells[k], t = cell.firstChild;
+          // A text changed in place costs the browser less than a new one.
+          if (t && t.nodeType === Node.TEXT_NODE && !t.nextSibling && r[k] !== '') t.data = r[k];
+          else cell.textContent = r[k];
+        }
         if (b >= 0 && r[b] !== old[b]) tr.classList.toggle('beyond', r[b] === '1');
       }
     }
