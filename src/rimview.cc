@@ -47,10 +47,10 @@ const char usage_sample[] =
     "never overwritten.\n";
 const char usage_all[] =
     "usage: rimview COMMAND ...\n"
-    "  rimview list DIR [X Y RADIUS] [--csv]   list the ships, and what a rim will do\n"
+    "  rimview list DIR [X Y RADIUS] [--csv]             list the ships, and what a rim will do\n"
     "  rimview map DIR X Y RADIUS -o FILE.svg [--after]  draw it\n"
-    "  rimview sample DIR [--seed N]           make a sample game to try\n"
-    "  rimview COMMAND --help                  help for one command\n"
+    "  rimview sample DIR [--seed N]                     make a sample game to try\n"
+    "  rimview COMMAND --help                            help for one command\n"
     "  rimview --version\n";
 
 int fail(int code, const std::string& message) {
