@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "rim.h"
 
@@ -25,9 +26,11 @@ std::string show_name(const char (&name)[20]) {
 }
 
 std::string csv_field(const std::string& s) {
-  if (s.find_first_of(",\"\n") == std::string::npos) return s;
+  const bool formula = !s.empty() && std::strchr("=+-@\t\r", s[0]) != nullptr;
+  const std::string cell = formula ? "'" + s : s;
+  if (cell.find_first_of(",\"\n\r") == std::string::npos) return cell;
   std::string out = "\"";
-  for (const char c : s) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  for (const char c : cell) out += c == '"' ? std::string("\"\"") : std::string(1, c);
   return out + "\"";
 }
 
@@ -143,14 +146,16 @@ std::string listing_table(const listing& l) {
 
 std::string listing_csv(const listing& l) {
   std::string out;
-  auto line = [&out](const std::vector<std::string>& cells) {
+  // The name is the only text cell; the numbers are written as they are.
+  const std::size_t name_column = 3;
+  auto line = [&out](const std::vector<std::string>& cells, bool escape_name) {
     for (std::size_t i = 0; i < cells.size(); ++i) {
       if (i > 0) out += ',';
-      out += csv_field(cells[i]);
+      out += escape_name && i == name_column ? csv_field(cells[i]) : cells[i];
     }
     out += '\n';
   };
-  line(listing_header(l));
-  for (const list_row& r : l.rows) line(listing_cells(l, r));
+  line(listing_header(l), false);
+  for (const list_row& r : l.rows) line(listing_cells(l, r), true);
   return out;
 }

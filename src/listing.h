@@ -35,7 +35,12 @@ struct listing {
 // byte as \xHH; the padding of blanks and zeros at the end is left off.
 std::string show_name(const char (&name)[20]);
 
-// One cell of CSV: quoted when it holds a comma, a quote or a line break.
+// A text cell of the CSV, one that a spreadsheet opens as text: a cell
+// that begins with =, +, -, @, a tab or a carriage return would be taken as
+// a formula (ship names are the players' choice), so it gets a leading '.
+// A cell holding a comma, a double quote, a line end or a carriage return is
+// put in double quotes, each double quote doubled. Numbers are written
+// without this function and never change.
 std::string csv_field(const std::string& s);
 
 // A whole number from lo to hi, and nothing else: an optional sign and

@@ -85,6 +85,12 @@ TEST(Listing, RowsTableAndCsvOfTheOccupiedSlots) {
             " 500    13     7  Centre                   2000   2000        0\n"
             "500 slots read, 3 occupied, 1 beyond the rim\n");
 
+  // A name a spreadsheet would take for a formula is text in the CSV; a
+  // negative number stays a number.
+  ships[1] = occupied(12, -2, -5, 2044, "=SUM(A1)");
+  EXPECT_NE(listing_csv(make_listing(ships, coord{2000, 2000, 1000, 0})).find("\n2,12,-2,'=SUM(A1),-5,2044,"),
+            std::string::npos);
+
   const listing plain = make_listing(ships, std::nullopt);
   EXPECT_EQ(listing_header(plain), (std::vector<std::string>{"slot", "id", "race", "name", "x", "y"}));
   EXPECT_EQ(listing_summary(plain), "500 slots read, 3 occupied");
