@@ -13,7 +13,7 @@ const { chromium } = require('playwright-core');
 // on PATH); RIMVIEW_ARTIFACTS: where screenshots go.
 function setting(name, fallback) {
   const v = process.env[name] || fallback;
-  if (!v) throw new Error(`set ${name} (see tests/browser/README in run-tests' browser stage)`);
+  if (!v) throw new Error(`set ${name}: RIMVIEW_PAGE, RIMVIEW and RIMWRAP name the page and the native programs (run-tests' browser stage sets them)`);
   return v;
 }
 function onPath(names) {
