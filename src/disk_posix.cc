@@ -165,8 +165,9 @@ disk_entry posix_examine(void*, const std::string& path, bool follow_links) {
   struct stat st;
   disk_entry e;
   if ((follow_links ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) != 0) {
-    failed_with(errno);
-    e.kind = errno == ENOENT || errno == ENOTDIR ? disk_kind::missing : disk_kind::unknown;
+    const int error = errno;
+    failed_with(error);
+    e.kind = error == ENOENT || error == ENOTDIR ? disk_kind::missing : disk_kind::unknown;
     return e;
   }
   e.kind = S_ISREG(st.st_mode)   ? disk_kind::file
