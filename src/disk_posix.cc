@@ -176,6 +176,8 @@ disk_entry posix_examine(void*, const std::string& path, bool follow_links) {
                                  : disk_kind::other;
   e.volume = static_cast<std::uint64_t>(st.st_dev);
   e.index = static_cast<std::uint64_t>(st.st_ino);
+  const std::size_t slash = path.find_last_of('/');
+  e.name = slash == std::string::npos ? path : path.substr(slash + 1);
   return e;
 }
 
