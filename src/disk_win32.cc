@@ -173,6 +173,12 @@ disk_entry win_examine(void*, const std::string& path, bool follow_links) {
     e.index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
   }
   CloseHandle(h);
+  WIN32_FIND_DATAW found;
+  const HANDLE f = FindFirstFileW(wide_from_utf8(path).c_str(), &found);
+  if (f != INVALID_HANDLE_VALUE) {
+    e.name = utf8_from_wide(found.cFileName);
+    FindClose(f);
+  }
   return e;
 }
 

@@ -5,16 +5,27 @@
 #include <cstdio>
 #include <map>
 
+#include "listing.h"
 #include "rim.h"
 
 namespace {
 
-const char* const race_colours[] = {"#e6194b", "#3cb44b", "#4363d8", "#f58231", "#911eb4", "#42d4f4",
-                                    "#f032e6", "#9a6324", "#469990", "#808000", "#000075", "#a9a9a9"};
+// Okabe and Ito's eight colours, told apart with the common forms of colour
+// blindness; with three shapes they give 24 races a mark of their own.
+const char* const race_colours[] = {"#E69F00", "#56B4E9", "#009E73", "#F0E442",
+                                    "#0072B2", "#D55E00", "#CC79A7", "#000000"};
+enum class shape { circle, square, triangle };
+enum class mark_style { staying, hollow, target };
 
-const char* colour_of(int race) {
-  const int n = static_cast<int>(std::size(race_colours));
-  return race_colours[((race % n) + n) % n];
+struct race_mark {
+  const char* colour;
+  shape form;
+};
+
+race_mark mark_of(int race) {
+  const int kinds = static_cast<int>(std::size(race_colours)) * 3;
+  const int k = (((race - 1) % kinds) + kinds) % kinds;
+  return {race_colours[k % 8], static_cast<shape>(k / 8)};
 }
 
 // Formats numbers into SVG text; every argument is printed as a double.
@@ -23,6 +34,34 @@ requires(sizeof...(T) > 0) std::string fmt(const char* f, T... v) {
   char buf[512];
   std::snprintf(buf, sizeof buf, f, static_cast<double>(v)...);
   return buf;
+}
+
+// A name made safe for XML text and attributes. show_name has already put
+// every byte that is not printable ASCII as \xHH.
+std::string xml_text(const std::string& s) {
+  std::string out;
+  for (const char c : s) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
 }
 
 // A tick spacing of 1, 2 or 5 times a power of ten, about `span` / 8.
@@ -35,108 +74,271 @@ double tick_step(double span) {
   return 10 * p;
 }
 
+// What is drawn where: the game's extent and the rim's, widened to whole
+// ticks, so that small changes of the rim seldom move the frame; `unit` is
+// about one pixel of the picture in game units.
+struct newcoord_d {
+  double x, y;
+};
+
+struct frame {
+  double lo_x, hi_x, lo_y, hi_y, step, unit, legend_w;
+};
+
+frame frame_of(const std::vector<ship>& ships, const coord& rim) {
+  const double r = std::max<double>(rim.r1, 0);
+  double lo_x = rim.x - r, hi_x = rim.x + r, lo_y = rim.y - r, hi_y = rim.y + r;
+  for (const ship& s : ships) {
+    if (s.race == 0) continue;
+    lo_x = std::min<double>(lo_x, s.x), hi_x = std::max<double>(hi_x, s.x);
+    lo_y = std::min<double>(lo_y, s.y), hi_y = std::max<double>(hi_y, s.y);
+  }
+  const double span = std::max({hi_x - lo_x, hi_y - lo_y, 10.0});
+  const double step = tick_step(span);
+  frame f;
+  f.step = step;
+  f.lo_x = std::floor((lo_x - span * 0.03) / step) * step;
+  f.hi_x = std::ceil((hi_x + span * 0.03) / step) * step;
+  f.lo_y = std::floor((lo_y - span * 0.03) / step) * step;
+  f.hi_y = std::ceil((hi_y + span * 0.03) / step) * step;
+  f.unit = std::max(f.hi_x - f.lo_x, f.hi_y - f.lo_y) / 720;
+  f.legend_w = 250 * f.unit;
+  return f;
+}
+
+// The frame's lines every tick, in the flipped group, and their labels,
+// upright, outside it.
+std::string draw_grid(const frame& f, std::string& labels) {
+  std::string grid = fmt("<g class=\"grid\" stroke=\"#e4e4e4\" stroke-width=\"%.3f\">\n", f.unit);
+  for (double t = f.lo_x; t <= f.hi_x + f.step / 2; t += f.step) {
+    grid += fmt("<line x1=\"%.0f\" y1=\"%.0f\" x2=\"%.0f\" y2=\"%.0f\"/>\n", t, f.lo_y, t, f.hi_y);
+    labels +=
+        fmt("<text x=\"%.0f\" y=\"%.3f\" text-anchor=\"middle\">%.0f</text>\n", t, -f.lo_y + 14 * f.unit, t);
+  }
+  for (double t = f.lo_y; t <= f.hi_y + f.step / 2; t += f.step) {
+    grid += fmt("<line x1=\"%.0f\" y1=\"%.0f\" x2=\"%.0f\" y2=\"%.0f\"/>\n", f.lo_x, t, f.hi_x, t);
+    labels += fmt("<text x=\"%.3f\" y=\"%.3f\" text-anchor=\"end\">%.0f</text>\n", f.lo_x - 4 * f.unit,
+                  -t + 4 * f.unit, t);
+  }
+  return grid + "</g>\n";
+}
+
+// The rim, its centre, and a faint tint on everything beyond it.
+std::string draw_rim(const frame& f, const coord& rim) {
+  const double r = std::max<double>(rim.r1, 0);
+  std::string out =
+      fmt("<path class=\"outside\" fill=\"#f3efe6\" fill-rule=\"evenodd\" d=\"M%.0f,%.0f H%.0f V%.0f H%.0f Z",
+          f.lo_x, f.lo_y, f.hi_x, f.hi_y, f.lo_x);
+  out += fmt(" M%.0f,%.0f a%.0f,%.0f 0 1,0 %.0f,0", rim.x - r, rim.y, r, r, 2 * r);
+  out += fmt(" a%.0f,%.0f 0 1,0 %.0f,0 Z\"/>\n", r, r, -2 * r);
+  out += fmt("<circle class=\"rim\" cx=\"%.0f\" cy=\"%.0f\" r=\"%.0f\" fill=\"none\" stroke=\"#333\" ", rim.x,
+             rim.y, r) +
+         fmt("stroke-width=\"%.3f\"/>\n", 1.5 * f.unit);
+  out += fmt("<path class=\"centre\" d=\"M%.3f,%.0f h%.3f", rim.x - 7 * f.unit, rim.y, 14 * f.unit) +
+         fmt(" M%.0f,%.3f v%.3f\" stroke=\"#333\" stroke-width=\"%.3f\"/>\n", rim.x, rim.y - 7 * f.unit,
+             14 * f.unit, 1.5 * f.unit);
+  return out;
+}
+
+// How a mark is painted: a hollow one white inside with a ring in the
+// race's colour, a full one in the race's colour with a dark edge.
+std::string paint_of(const frame& f, int race, mark_style style) {
+  const race_mark m = mark_of(race);
+  if (style == mark_style::hollow)
+    return std::string("fill=\"#fff\" stroke=\"") + m.colour + "\"" +
+           fmt(" stroke-width=\"%.2f\"", 2 * f.unit);
+  return std::string("fill=\"") + m.colour + "\" stroke=\"#000\"" +
+         fmt(" stroke-width=\"%.2f\"", (style == mark_style::staying ? 0.6 : 1.2) * f.unit);
+}
+
+// One mark of a race at (x, y): small for a ship that stays, larger where a
+// moving ship is (hollow) and where it goes (full); `attributes` such as
+// its class and its paint, and `inner` content such as its tooltip.
+std::string draw_mark(const frame& f, int race, double x, double y, mark_style style,
+                      const std::string& attributes, const std::string& inner = "") {
+  const double r = (style == mark_style::staying ? 3.5 : 4.5) * f.unit;
+  const std::string end = inner.empty() ? "/>" : ">" + inner;
+  switch (mark_of(race).form) {
+    case shape::circle:
+      return fmt("<circle cx=\"%.0f\" cy=\"%.0f\" r=\"%.2f\" ", x, y, r) + attributes + end +
+             (inner.empty() ? "" : "</circle>");
+    case shape::square:
+      return fmt("<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" ", x - 0.9 * r, y - 0.9 * r,
+                 1.8 * r, 1.8 * r) +
+             attributes + end + (inner.empty() ? "" : "</rect>");
+    case shape::triangle:
+      return fmt("<path d=\"M%.2f,%.2f l%.2f,%.2f", x, y + 1.15 * r, 1.1 * r, -1.9 * r) +
+             fmt(" h%.2f Z\" ", -2.2 * r) + attributes + end + (inner.empty() ? "" : "</path>");
+  }
+  return "";
+}
+
+// A ship's tooltip: slot, id, name, race, place and what the rim does to it.
+std::string tooltip(const list_row& row, map_view view) {
+  std::string t = "slot " + std::to_string(row.slot) + ", id " + std::to_string(row.id) + ", \"" +
+                  xml_text(row.name) + "\", race " + std::to_string(row.race) + ", ";
+  const std::string old_place = "(" + std::to_string(row.x) + ", " + std::to_string(row.y) + ")";
+  const std::string new_place = "(" + std::to_string(row.to.x) + ", " + std::to_string(row.to.y) + ")";
+  if (!row.beyond)
+    t += "at " + old_place + ", inside the rim: stays";
+  else if (view == map_view::before)
+    t += "at " + old_place + ", beyond the rim: goes to " + new_place;
+  else
+    t += "at " + new_place + ", moved from " + old_place;
+  return "<title>" + t + "</title>";
+}
+
+// The id of a ship's element, by its slot, for links into the picture and
+// for the page, which follows a ship by it.
+std::string slot_id(const list_row& r) { return "id=\"slot-" + std::to_string(r.slot) + "\""; }
+
+// The ships that stay, small and full, race by race: each race's group
+// holds the paint of its marks.
+std::string draw_staying(const frame& f, const listing& l, map_view view) {
+  std::map<int, std::string> per_race;
+  for (const list_row& r : l.rows) {
+    if (!r.beyond)
+      per_race[r.race] += draw_mark(f, r.race, r.x, r.y, mark_style::staying, slot_id(r) + " class=\"ship\"",
+                                    tooltip(r, view)) +
+                          "\n";
+  }
+  std::string out = "<g class=\"staying\">\n";
+  for (const auto& [race, marks] : per_race)
+    out += "<g " + paint_of(f, race, mark_style::staying) + ">\n" + marks + "</g>\n";
+  return out + "</g>\n";
+}
+
+// Where the way from (x, y) through the centre crosses the rim on the ship's
+// own side.
+newcoord_d exit_point(const coord& rim, double x, double y) {
+  const double dx = x - rim.x, dy = y - rim.y, d = std::hypot(dx, dy);
+  const double r = std::max<double>(rim.r1, 0);
+  if (d == 0) return {x, y};
+  return {rim.x + dx * r / d, rim.y + dy * r / d};
+}
+
+// The ships beyond the rim, above the others, each a group that its
+// tooltip names: before, a hollow mark where the ship is, a line from it to
+// the rim on its side, a fainter one on through the centre, and a full mark
+// on the rim where it goes; after, the full mark and the faint way back to
+// where it came from. The inner parts of the ways are faint so that many of
+// them do not hide the ships inside the rim.
+std::string draw_moving(const frame& f, const listing& l, const coord& rim, map_view view) {
+  std::string out = "<g class=\"moving\">\n";
+  for (const list_row& r : l.rows) {
+    if (!r.beyond) continue;
+    const newcoord_d e = exit_point(rim, r.x, r.y);
+    out += "<g " + slot_id(r) + " class=\"move\">" + tooltip(r, view);
+    out += fmt("<line class=\"way\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.0f\" y2=\"%.0f\"/>", e.x, e.y, r.to.x,
+               r.to.y);
+    if (view == map_view::before) {
+      out += fmt("<line class=\"out\" x1=\"%.0f\" y1=\"%.0f\" x2=\"%.1f\" y2=\"%.1f\"/>", r.x, r.y, e.x, e.y);
+      out += draw_mark(f, r.race, r.x, r.y, mark_style::hollow,
+                       "class=\"ship\" " + paint_of(f, r.race, mark_style::hollow));
+      out += draw_mark(f, r.race, r.to.x, r.to.y, mark_style::target,
+                       "class=\"to\" " + paint_of(f, r.race, mark_style::target));
+    } else {
+      out += draw_mark(f, r.race, r.to.x, r.to.y, mark_style::target,
+                       "class=\"ship\" " + paint_of(f, r.race, mark_style::target));
+    }
+    out += "</g>\n";
+  }
+  return out + "</g>\n";
+}
+
+// The title, the counts, a key to the marks and one line per race, to the
+// right of the map.
+std::string draw_legend(const frame& f, const listing& l, const coord& rim, map_view view) {
+  std::map<int, std::pair<int, int>> per_race;  // ships, moving
+  for (const list_row& r : l.rows) {
+    ++per_race[r.race].first;
+    per_race[r.race].second += r.beyond;
+  }
+  const double u = f.unit, lx = f.hi_x + 24 * u;
+  double ly = -f.hi_y + 14 * u;
+  std::string out =
+      fmt("<g class=\"legend\" font-family=\"sans-serif\" font-size=\"%.3f\" fill=\"#222\">\n", 13 * u);
+  out += fmt("<text x=\"%.3f\" y=\"%.3f\" font-weight=\"bold\">", lx, ly) +
+         fmt("Rim (%.0f, %.0f) radius %.0f</text>\n", rim.x, rim.y, rim.r1);
+  ly += 18 * u;
+  out += fmt("<text x=\"%.3f\" y=\"%.3f\">", lx, ly) + (view == map_view::before ? "Before" : "After") +
+         " the wrap</text>\n";
+  ly += 18 * u;
+  out += fmt("<text x=\"%.3f\" y=\"%.3f\">", lx, ly) + std::to_string(l.rows.size()) + " ships, " +
+         std::to_string(l.beyond) + (view == map_view::before ? " beyond the rim" : " moved") + "</text>\n";
+  ly += 26 * u;
+  // The key, drawn in the flipped sense of the marks: y of a mark is -ly.
+  const auto key = [&](mark_style style, const char* what) {
+    out += "<g transform=\"scale(1,-1)\">" +
+           draw_mark(f, 2, lx + 6 * u, -(ly - 4 * u), style, paint_of(f, 2, style)) + "</g>";
+    out += fmt("<text x=\"%.3f\" y=\"%.3f\">", lx + 18 * u, ly) + what + "</text>\n";
+    ly += 18 * u;
+  };
+  if (view == map_view::before) {
+    key(mark_style::staying, "a ship inside the rim");
+    key(mark_style::hollow, "a ship beyond the rim");
+    key(mark_style::target, "where rimwrap puts it");
+  } else {
+    key(mark_style::staying, "a ship that stays");
+    key(mark_style::target, "a ship that rimwrap moved");
+  }
+  ly += 10 * u;
+  for (const auto& [race, n] : per_race) {
+    out += "<g transform=\"scale(1,-1)\">" +
+           draw_mark(f, race, lx + 6 * u, -(ly - 4 * u), mark_style::target,
+                     paint_of(f, race, mark_style::target)) +
+           "</g>";
+    out += fmt("<text x=\"%.3f\" y=\"%.3f\">", lx + 18 * u, ly) + "race " + std::to_string(race) + ": " +
+           std::to_string(n.first) +
+           (n.second ? ", " + std::to_string(n.second) + " beyond" : std::string()) + "</text>\n";
+    ly += 17 * u;
+  }
+  return out + "</g>\n";
+}
+
+// How the page and a browser show the picture: the way of a ship stands out,
+// whole, under the pointer.
+const char map_style[] =
+    "<style>\n"
+    ".move line{stroke:#444;stroke-opacity:.5}\n"
+    ".move .way{stroke-opacity:.12}\n"
+    ".move:hover line{stroke:#000;stroke-opacity:1}\n"
+    ".move:hover .to,.move:hover .ship{stroke:#000}\n"
+    ".staying{opacity:.7}\n"
+    "</style>\n";
+
 }  // namespace
 
 // The picture is drawn in game coordinates with y pointing up: the drawing
 // group flips y, and text is placed outside it so that it reads upright.
-std::string render_map(const std::vector<ship>& ships, const coord& rim) {
-  struct move {
-    double x, y, to_x, to_y;
-  };
-  std::vector<move> moves;
-  std::map<int, int> per_race;
-  double lo_x = rim.x - rim.r1, hi_x = rim.x + rim.r1, lo_y = rim.y - rim.r1, hi_y = rim.y + rim.r1;
-  for (const ship& s : ships) {
-    if (s.race == 0) continue;
-    ++per_race[s.race];
-    lo_x = std::min<double>(lo_x, s.x), hi_x = std::max<double>(hi_x, s.x);
-    lo_y = std::min<double>(lo_y, s.y), hi_y = std::max<double>(hi_y, s.y);
-    newcoord fin;
-    if (c_out_of_range(&rim, s.x, s.y, &fin) == 1)
-      moves.push_back({double(s.x), double(s.y), double(fin.x), double(fin.y)});
-  }
-  const double span = std::max({hi_x - lo_x, hi_y - lo_y, 10.0});
-  const double pad = span * 0.06;
-  lo_x -= pad, hi_x += pad, lo_y -= pad, hi_y += pad;
-  const double w = hi_x - lo_x, h = hi_y - lo_y;
-  const double unit = span / 400;  // one pixel of an 800-pixel-wide picture, roughly
-  const double legend_w = 270 * unit;
+std::string render_map(const std::vector<ship>& ships, const coord& rim, map_view view) {
+  return render_map(ships, make_listing(ships, rim), rim, view);
+}
 
-  std::string out;
-  out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  out +=
-      fmt("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"960\" height=\"%.0f\" viewBox=\"%.3f %.3f %.3f "
-          "%.3f\">\n",
-          960 * h / (w + legend_w), lo_x, -hi_y, w + legend_w, h);
-  out += "<title>Ships and the rim</title>\n";
-  out +=
-      "<defs><marker id=\"head\" viewBox=\"0 0 10 10\" refX=\"9\" refY=\"5\" markerWidth=\"6\" "
-      "markerHeight=\"6\" "
-      "orient=\"auto-start-reverse\"><path d=\"M0,0 L10,5 L0,10 z\" fill=\"#333\"/></marker></defs>\n";
-  out += fmt("<rect x=\"%.3f\" y=\"%.3f\" width=\"%.3f\" height=\"%.3f\" fill=\"#fbfbf8\"/>\n", lo_x, -hi_y,
-             w + legend_w, h);
+std::string render_map(const std::vector<ship>& ships, const listing& l, const coord& rim, map_view view) {
+  const frame f = frame_of(ships, rim);
+  const double u = f.unit;
+  const double left = f.lo_x - 44 * u, top = -f.hi_y - 10 * u;
+  const double w = f.hi_x - left + f.legend_w, h = f.hi_y - f.lo_y + 30 * u;
 
-  // Grid and axes labelled in game coordinates.
-  const double step = tick_step(span);
-  const double font = 11 * unit;
-  std::string grid, labels;
-  for (auto k = static_cast<long>(std::ceil(lo_x / step)); static_cast<double>(k) * step <= hi_x; ++k) {
-    const double t = static_cast<double>(k) * step;
-    grid += fmt("<line x1=\"%.3f\" y1=\"%.3f\" x2=\"%.3f\" y2=\"%.3f\"/>\n", t, lo_y, t, hi_y);
-    labels += fmt("<text x=\"%.3f\" y=\"%.3f\" text-anchor=\"middle\">%.0f</text>\n", t, -lo_y - 4 * unit, t);
-  }
-  for (auto k = static_cast<long>(std::ceil(lo_y / step)); static_cast<double>(k) * step <= hi_y; ++k) {
-    const double t = static_cast<double>(k) * step;
-    grid += fmt("<line x1=\"%.3f\" y1=\"%.3f\" x2=\"%.3f\" y2=\"%.3f\"/>\n", lo_x, t, hi_x, t);
-    labels += fmt("<text x=\"%.3f\" y=\"%.3f\">%.0f</text>\n", lo_x + 4 * unit, -t - 3 * unit, t);
-  }
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  out += fmt("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" ", w / u, h / u) +
+         fmt("viewBox=\"%.3f %.3f %.3f %.3f\" role=\"img\">\n", left, top, w, h);
+  out += std::string("<title>Ships and the rim, ") + (view == map_view::before ? "before" : "after") +
+         " the wrap</title>\n";
+  out += "<desc>" + listing_summary(l) +
+         fmt(", rim about (%.0f, %.0f) with radius %.0f", rim.x, rim.y, rim.r1) + ".</desc>\n";
+  out += map_style;
+  out += fmt("<rect x=\"%.3f\" y=\"%.3f\" width=\"%.3f\" height=\"%.3f\" fill=\"#fff\"/>\n", left, top, w, h);
 
-  out += "<g transform=\"scale(1,-1)\">\n";
-  out += fmt("<g stroke=\"#ddd\" stroke-width=\"%.3f\">\n", unit) + grid + "</g>\n";
-  out += fmt("<circle class=\"rim\" cx=\"%.3f\" cy=\"%.3f\" r=\"%.3f\" fill=\"none\" stroke=\"#222\" "
-             "stroke-width=\"%.3f\" "
-             "stroke-dasharray=\"",
-             rim.x, rim.y, std::max<double>(rim.r1, 0), 2 * unit) +
-         fmt("%.3f %.3f\"/>\n", 8 * unit, 4 * unit);
-  out += fmt("<path class=\"centre\" d=\"M%.3f,%.3f h%.3f", rim.x - 6 * unit, rim.y, 12 * unit) +
-         fmt(" M%.3f,%.3f v%.3f\" stroke=\"#222\" stroke-width=\"%.3f\"/>\n", rim.x, rim.y - 6 * unit,
-             12 * unit, 1.5 * unit);
-  out += fmt("<g stroke=\"#333\" stroke-width=\"%.3f\" marker-end=\"url(#head)\" opacity=\"0.55\">\n",
-             1.2 * unit);
-  for (const move& m : moves)
-    out += fmt("<line class=\"move\" x1=\"%.0f\" y1=\"%.0f\" x2=\"%.0f\" y2=\"%.0f\"/>\n", m.x, m.y, m.to_x,
-               m.to_y);
+  std::string labels;
+  const std::string grid = draw_grid(f, labels);
+  out += "<g class=\"plot\" transform=\"scale(1,-1)\">\n";
+  out += draw_rim(f, rim) + grid;
+  out += fmt("<g stroke-width=\"%.3f\">\n", u) + draw_staying(f, l, view) + draw_moving(f, l, rim, view) +
+         "</g>\n";
   out += "</g>\n";
-  for (const ship& s : ships) {
-    if (s.race == 0) continue;
-    out += fmt("<circle class=\"ship\" cx=\"%.0f\" cy=\"%.0f\" r=\"%.3f\" ", s.x, s.y, 3.5 * unit) +
-           "fill=\"" + colour_of(s.race) + "\"><title>ship " + std::to_string(s.id) + ", race " +
-           std::to_string(s.race) + fmt(", (%.0f, %.0f)</title></circle>\n", s.x, s.y);
-  }
-  out += "</g>\n";
-
-  out += fmt("<g font-family=\"sans-serif\" font-size=\"%.3f\" fill=\"#555\">\n", font) + labels + "</g>\n";
-
-  // Legend with the counts, to the right of the map.
-  const double lx = hi_x + 10 * unit;
-  double ly = -hi_y + 20 * unit;
-  int occupied = 0;
-  for (const auto& [race, n] : per_race) occupied += n;
-  out +=
-      fmt("<g class=\"legend\" font-family=\"sans-serif\" font-size=\"%.3f\" fill=\"#222\">\n", 1.2 * font);
-  out += fmt("<text x=\"%.3f\" y=\"%.3f\" font-weight=\"bold\">", lx, ly) +
-         fmt("Rim (%.0f, %.0f) radius %.0f</text>\n", rim.x, rim.y, rim.r1);
-  ly += 18 * unit;
-  out += fmt("<text x=\"%.3f\" y=\"%.3f\">", lx, ly) + std::to_string(occupied) + " ships, " +
-         std::to_string(moves.size()) + " beyond the rim</text>\n";
-  ly += 24 * unit;
-  for (const auto& [race, n] : per_race) {
-    out += fmt("<circle cx=\"%.3f\" cy=\"%.3f\" r=\"%.3f\" fill=\"", lx + 5 * unit, ly - 4 * unit, 4 * unit) +
-           colour_of(race) + "\"/>";
-    out += fmt("<text x=\"%.3f\" y=\"%.3f\">", lx + 15 * unit, ly) + "race " + std::to_string(race) + ": " +
-           std::to_string(n) + "</text>\n";
-    ly += 16 * unit;
-  }
-  out += "</g>\n</svg>\n";
-  return out;
+  out += fmt("<g font-family=\"sans-serif\" font-size=\"%.3f\" fill=\"#555\">\n", 11 * u) + labels + "</g>\n";
+  out += draw_legend(f, l, rim, view);
+  return out + "</svg>\n";
 }

@@ -14,6 +14,7 @@
 #include "cmdline.h"
 #include "disk.h"
 #include "game.h"
+#include "listing.h"
 #include "map.h"
 #include "records.h"
 #include "rim.h"
@@ -37,9 +38,11 @@ const char usage_list[] =
     "cut to a whole number, and for a ship beyond the rim where rimwrap will put it.\n"
     "--csv writes comma-separated values with a header line and no summary.\n";
 const char usage_map[] =
-    "usage: rimview map DIR X Y RADIUS -o FILE.svg\n"
-    "Draws the game in DIR, the rim, and an arrow for every ship beyond the rim\n"
-    "to where rimwrap will put it, as an SVG picture for any browser.\n";
+    "usage: rimview map DIR X Y RADIUS -o FILE.svg [--after]\n"
+    "Draws the game in DIR and the rim as an SVG picture for any browser: each\n"
+    "ship beyond the rim as a hollow mark where it is, a faint line and a full\n"
+    "mark where rimwrap will put it. --after draws the game as rimwrap will\n"
+    "leave it, on the same frame as the picture without it.\n";
 const char usage_sample[] =
     "usage: rimview sample DIR [--seed N]\n"
     "Writes a synthetic game (ship.hst, shipxy.hst: 500 slots) into DIR, which is\n"
@@ -47,10 +50,10 @@ const char usage_sample[] =
     "never overwritten.\n";
 const char usage_all[] =
     "usage: rimview COMMAND ...\n"
-    "  rimview list DIR [X Y RADIUS] [--csv]   list the ships, and what a rim will do\n"
-    "  rimview map DIR X Y RADIUS -o FILE.svg  draw it\n"
-    "  rimview sample DIR [--seed N]           make a sample game to try\n"
-    "  rimview COMMAND --help                  help for one command\n"
+    "  rimview list DIR [X Y RADIUS] [--csv]             list the ships, and what a rim will do\n"
+    "  rimview map DIR X Y RADIUS -o FILE.svg [--after]  draw it\n"
+    "  rimview sample DIR [--seed N]                     make a sample game to try\n"
+    "  rimview COMMAND --help                            help for one command\n"
     "  rimview --version\n";
 
 // Writes a message to standard error; on Windows through put_text, so that
@@ -73,75 +76,11 @@ int usage_error(const std::string& message, const char* usage) {
   return exit_usage;
 }
 
-// A whole number in range, and nothing else; unlike rimwrap, "12abc" is no number.
-std::optional<long> parse_number(const std::string& text, long lo, long hi) {
-  std::size_t i = 0;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
-  if (i == text.size() || text.size() - i > 12) return std::nullopt;
-  for (std::size_t k = i; k < text.size(); ++k)
-    if (text[k] < '0' || text[k] > '9') return std::nullopt;
-  const long v = std::stol(text);
-  if (v < lo || v > hi) return std::nullopt;
-  return v;
-}
-
-// Reads X Y RADIUS, or says which one is wrong.
-std::optional<coord> parse_rim(const std::vector<std::string>& a, std::string& error) {
-  const char* names[] = {"X", "Y", "RADIUS"};
-  long v[3];
-  for (int i = 0; i < 3; ++i) {
-    const auto n = parse_number(a[static_cast<std::size_t>(i)], i == 2 ? 0 : -32768, 32767);
-    if (!n) {
-      error = std::string("bad ") + names[i] + " '" + a[static_cast<std::size_t>(i)] +
-              "': expected a whole number " + (i == 2 ? "from 0 to 32767" : "from -32768 to 32767");
-      return std::nullopt;
-    }
-    v[i] = *n;
-  }
-  return coord{static_cast<std::int16_t>(v[0]), static_cast<std::int16_t>(v[1]),
-               static_cast<std::int16_t>(v[2]), 0};
-}
-
-// The name with printable ASCII as it is, backslash doubled and every other
-// byte as \xHH; the padding of blanks and zeros at the end is left off.
-std::string show_name(const char (&name)[20]) {
-  std::size_t n = sizeof name;
-  while (n > 0 && (name[n - 1] == ' ' || name[n - 1] == '\0')) --n;
-  std::string out;
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto c = static_cast<unsigned char>(name[i]);
-    if (c == '\\') {
-      out += "\\\\";
-    } else if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-    } else {
-      char buf[5];
-      std::snprintf(buf, sizeof buf, "\\x%02X", c);
-      out += buf;
-    }
-  }
-  return out;
-}
-
-// A text cell of the CSV, one that a spreadsheet opens as text: a cell
-// that begins with =, +, -, @, a tab or a carriage return would be taken as
-// a formula (ship names are the players' choice), so it gets a leading '.
-// A cell holding a comma, a double quote, a line end or a carriage return is
-// put in double quotes, each double quote doubled. Numbers are written
-// without this function and never change.
-std::string csv_field(const std::string& s) {
-  const bool formula = !s.empty() && std::strchr("=+-@\t\r", s[0]) != nullptr;
-  const std::string cell = formula ? "'" + s : s;
-  if (cell.find_first_of(",\"\n\r") == std::string::npos) return cell;
-  std::string out = "\"";
-  for (const char c : cell) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return out + "\"";
-}
-
 // Splits off the options; what is left are the positional arguments.
 struct parsed {
   std::vector<std::string> args;
   bool csv = false;
+  bool after = false;
   bool help = false;
   std::optional<std::string> out;
   std::optional<std::string> seed;
@@ -156,6 +95,8 @@ parsed parse_options(int argc, char** argv) {
       p.help = true;
     } else if (a == "--csv") {
       p.csv = true;
+    } else if (a == "--after") {
+      p.after = true;
     } else if (a == "-o" || a == "--seed") {
       if (i + 1 == argc) {
         p.error = a + " needs a value";
@@ -174,55 +115,20 @@ parsed parse_options(int argc, char** argv) {
 
 int cmd_list(const parsed& p) {
   if (p.help) return std::fputs(usage_list, stdout), exit_ok;
-  if (p.out || p.seed) return usage_error("list takes no -o or --seed", usage_list);
+  if (p.out || p.seed || p.after) return usage_error("list takes no -o, --seed or --after", usage_list);
   if (p.args.size() != 1 && p.args.size() != 4)
     return usage_error("list needs DIR, and X Y RADIUS for a rim", usage_list);
   std::optional<coord> rim;
   if (p.args.size() == 4) {
     std::string error;
-    rim = parse_rim({p.args[1], p.args[2], p.args[3]}, error);
+    rim = parse_rim(p.args[1], p.args[2], p.args[3], error);
     if (!rim) return usage_error(error, usage_list);
   }
   const game g = load_game(disk_platform(), p.args[0]);
   if (g.unreadable) return fail(exit_data, g.error);
 
-  if (p.csv) {
-    std::printf("slot,id,race,name,x,y%s\n", rim ? ",distance,beyond,new_x,new_y" : "");
-  } else {
-    std::printf("%4s %5s %5s  %-22s %6s %6s", "slot", "id", "race", "name", "x", "y");
-    if (rim) std::printf(" %8s  %s", "distance", "wrapped to");
-    std::printf("\n");
-  }
-  int occupied = 0, beyond = 0;
-  for (std::size_t i = 0; i < g.ships.size(); ++i) {
-    const ship& s = g.ships[i];
-    if (s.race == 0) continue;
-    ++occupied;
-    const std::string name = show_name(s.sName);
-    newcoord fin;
-    const bool moves = rim && c_out_of_range(&*rim, s.x, s.y, &fin) == 1;
-    beyond += moves;
-    if (p.csv) {
-      std::printf("%zu,%d,%d,%s,%d,%d", i + 1, s.id, s.race, csv_field(name).c_str(), s.x, s.y);
-      if (rim) {
-        std::printf(",%ld,%d,", static_cast<long>(truncated_distance(*rim, s.x, s.y)), moves ? 1 : 0);
-        if (moves)
-          std::printf("%d,%d", fin.x, fin.y);
-        else
-          std::printf(",");
-      }
-    } else {
-      std::printf("%4zu %5d %5d  %-22s %6d %6d", i + 1, s.id, s.race, name.c_str(), s.x, s.y);
-      if (rim) std::printf(" %8ld", static_cast<long>(truncated_distance(*rim, s.x, s.y)));
-      if (moves) std::printf("  -> (%d, %d)", fin.x, fin.y);
-    }
-    std::printf("\n");
-  }
-  if (!p.csv) {
-    std::printf("%zu slots read, %d occupied", g.ships.size(), occupied);
-    if (rim) std::printf(", %d beyond the rim", beyond);
-    std::printf("\n");
-  }
+  const listing l = make_listing(g.ships, rim);
+  std::fputs((p.csv ? listing_csv(l) : listing_table(l)).c_str(), stdout);
   std::fflush(stdout);
   if (!g.error.empty()) return fail(exit_data, g.error);
   return exit_ok;
@@ -266,10 +172,17 @@ bool same_file(const disk_entry& a, const disk_entry& b) {
 // whenever that cannot be made sure of. A link at the target is replaced,
 // never followed, but one that leads to a game file is refused all the same.
 std::string output_refusal(const disk_interface& disk, const std::string& dir, const std::string& out) {
-  const std::string name = base_name(out);
+  std::string name = base_name(out);
+#ifdef _WIN32
+  // Windows drops trailing dots and blanks: "ship.hst." is ship.hst.
+  while (!name.empty() && (name.back() == '.' || name.back() == ' ') && name != "." && name != "..")
+    name.pop_back();
+#endif
   if (name.empty() || name == "." || name == "..") return "it names a directory";
   if (is_game_file_name(name)) return "ship.hst, shipxy.hst and rimwrap.log are the files of a game";
   const disk_entry at = disk.examine(disk.context, out, false);
+  // The name the entry really has, behind a short name such as SHIPXY~1.HST.
+  if (is_game_file_name(at.name)) return "ship.hst, shipxy.hst and rimwrap.log are the files of a game";
   if (at.kind == disk_kind::directory) return "it is a directory";
   if (at.kind == disk_kind::other) return "it is a FIFO, socket or device, not a file";
   if (at.kind == disk_kind::unknown) return "it cannot be examined: " + disk.error_text(disk.context);
@@ -332,15 +245,15 @@ int cmd_map(const parsed& p) {
   if (p.args.size() != 4 || !p.out) return usage_error("map needs DIR X Y RADIUS and -o FILE.svg", usage_map);
   if (p.seed || p.csv) return usage_error("map takes no --seed or --csv", usage_map);
   std::string error;
-  const std::optional<coord> rim = parse_rim({p.args[1], p.args[2], p.args[3]}, error);
+  const std::optional<coord> rim = parse_rim(p.args[1], p.args[2], p.args[3], error);
   if (!rim) return usage_error(error, usage_map);
   const disk_interface& disk = disk_platform();
   const std::string refusal = output_refusal(disk, p.args[0], *p.out);
   if (!refusal.empty()) return fail(exit_usage, "will not write the map over " + *p.out + ": " + refusal);
   const game g = load_game(disk, p.args[0]);
   if (g.unreadable) return fail(exit_data, g.error);
-  if (!write_replacing(disk, *p.out, render_map(g.ships, *rim), error))
-    return fail(exit_usage, "cannot write the map: " + error);
+  const std::string svg = render_map(g.ships, *rim, p.after ? map_view::after : map_view::before);
+  if (!write_replacing(disk, *p.out, svg, error)) return fail(exit_usage, "cannot write the map: " + error);
   if (!g.error.empty()) return fail(exit_data, g.error);
   return exit_ok;
 }
@@ -396,7 +309,7 @@ bool write_game(const disk_interface& disk, const std::string& dir, const sample
 
 int cmd_sample(const parsed& p) {
   if (p.help) return std::fputs(usage_sample, stdout), exit_ok;
-  if (p.args.size() != 1 || p.out || p.csv) return usage_error("sample needs DIR", usage_sample);
+  if (p.args.size() != 1 || p.out || p.csv || p.after) return usage_error("sample needs DIR", usage_sample);
   std::uint64_t seed = 1;
   if (p.seed) {
     const auto n = parse_number(*p.seed, 0, 2147483647);

@@ -151,6 +151,10 @@ const test_target& target() {
 
 bool target_is_windows() { return target().windows; }
 
+bool wine_failed_to_start(const std::string& err) {
+  return err.find("wine: failed to map the shared user data") != std::string::npos;
+}
+
 bool target_is_this_build() {
   return target().launcher.empty() && target().rimwrap == std::filesystem::absolute(RIMWRAP_BIN).string() &&
          target().rimview == std::filesystem::absolute(RIMVIEW_BIN).string();
@@ -192,8 +196,8 @@ namespace {
 // Runs the program, as the program under test (under the launcher, with
 // its paths) when `is_target`; the result shows the command as it was given
 // to the system.
-run_result run_program(const std::string& program, const std::vector<std::string>& args,
-                       const run_options& options, bool is_target) {
+run_result run_program_once(const std::string& program, const std::vector<std::string>& args,
+                            const run_options& options, bool is_target) {
   std::vector<std::string> target_args;
   for (const std::string& a : args) target_args.push_back(is_target ? target_path(a) : a);
   const std::vector<std::string> launcher = is_target ? target().launcher : std::vector<std::string>{};
@@ -236,6 +240,22 @@ run_result run_program(const std::string& program, const std::vector<std::string
   result.out = as_text(read_file(out_path));
   result.err = as_text(read_file(err_path));
   return result;
+}
+
+// Wine now and then fails to start a program at all, before any of it
+// runs, when the address it wants for the shared user data is taken
+// ("failed to map the shared user data"). Its error channel for memory is
+// kept on to see that, and such a start is tried again: nothing of the
+// program ran.
+run_result run_program(const std::string& program, const std::vector<std::string>& args,
+                       const run_options& options, bool is_target) {
+  if (!is_target || !target_is_windows()) return run_program_once(program, args, options, is_target);
+  run_options o = options;
+  o.env.emplace_back("WINEDEBUG", "-all,err+virtual");
+  for (int attempt = 1;; ++attempt) {
+    run_result r = run_program_once(program, args, o, is_target);
+    if (attempt == 5 || !wine_failed_to_start(r.err)) return r;
+  }
 }
 
 }  // namespace

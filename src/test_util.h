@@ -37,6 +37,9 @@ struct test_target {
 };
 const test_target& target();
 bool target_is_windows();
+// Whether standard error shows that Wine could not start the program at all
+// (see run_rimwrap); such a run is tried again.
+bool wine_failed_to_start(const std::string& err);
 // True when the programs under test are the native ones built beside the
 // tests, run directly (no RIMWRAP_TEST_* override).
 bool target_is_this_build();

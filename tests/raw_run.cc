@@ -52,7 +52,10 @@ void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
 
 }  // namespace
 
-raw_result run_raw(const std::string& program, const std::vector<std::string>& args, const raw_options& o) {
+namespace {
+
+raw_result run_raw_once(const std::string& program, const std::vector<std::string>& args,
+                        const raw_options& o) {
   raw_result r;
   r.command = target().launcher;
   r.command.push_back(program);
@@ -84,6 +87,7 @@ raw_result run_raw(const std::string& program, const std::vector<std::string>& a
       const rlimit lim{o.file_size_limit, o.file_size_limit};
       if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(125);
     }
+    if (target_is_windows()) setenv("WINEDEBUG", "-all,err+virtual", 1);
     if (o.uid) {
       const passwd* pw = getpwuid(*o.uid);
       const gid_t gid = pw != nullptr ? pw->pw_gid : *o.uid;
@@ -105,6 +109,17 @@ raw_result run_raw(const std::string& program, const std::vector<std::string>& a
   if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
   return r;
+}
+
+}  // namespace
+
+// A start that Wine failed before the program ran is tried again, as by
+// test_util's runner; with standard error not captured it cannot be seen.
+raw_result run_raw(const std::string& program, const std::vector<std::string>& args, const raw_options& o) {
+  for (int attempt = 1;; ++attempt) {
+    raw_result r = run_raw_once(program, args, o);
+    if (attempt == 5 || !target_is_windows() || !wine_failed_to_start(r.err)) return r;
+  }
 }
 
 // Made once with useradd, as a system user without a home directory.

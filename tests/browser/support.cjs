@@ -1,0 +1,141 @@
+// What the page's tests and benchmark share: the programs and the page of
+// this build, headless Chromium driven by playwright-core, and games made
+// by rimview itself.
+'use strict';
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { execFileSync, spawnSync } = require('child_process');
+const { chromium } = require('playwright-core');
+
+// RIMVIEW_PAGE: the built rimview.html; RIMVIEW, RIMWRAP: the native
+// programs of the same source; CHROMIUM: the browser (default: chromium
+// on PATH); RIMVIEW_ARTIFACTS: where screenshots go.
+function setting(name, fallback) {
+  const v = process.env[name] || fallback;
+  if (!v) throw new Error(`set ${name}: RIMVIEW_PAGE, RIMVIEW and RIMWRAP name the page and the native programs (run-tests' browser stage sets them)`);
+  return v;
+}
+function onPath(names) {
+  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+    for (const n of names) {
+      const p = path.join(dir, n);
+      try {
+        fs.accessSync(p, fs.constants.X_OK);
+        return p;
+      } catch {}
+    }
+  }
+  return undefined;
+}
+const config = {
+  page: path.resolve(setting('RIMVIEW_PAGE')),
+  rimview: path.resolve(setting('RIMVIEW')),
+  rimwrap: path.resolve(setting('RIMWRAP')),
+  chromium: setting('CHROMIUM', onPath(['chromium', 'chromium-browser'])),
+  artifacts: path.resolve(process.env.RIMVIEW_ARTIFACTS || os.tmpdir()),
+};
+
+function tempDir(prefix = 'rimview-page-') {
+  return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+}
+
+// Runs a program; its exit code, standard output and error.
+function run(program, args) {
+  const r = spawnSync(program, args, { encoding: 'latin1', stdio: ['ignore', 'pipe', 'pipe'] });
+  return { code: r.status, out: r.stdout, err: r.stderr };
+}
+
+// A game made by `rimview sample` in a fresh folder.
+function sampleGame(seed) {
+  const dir = path.join(tempDir(), 'game');
+  execFileSync(config.rimview, ['sample', dir, '--seed', String(seed)]);
+  return dir;
+}
+
+// A browser of its own (a fresh profile, nothing in the background) and a
+// page of the built rimview.html, opened from disk, with every request it
+// makes recorded; the page's own file is the only one it may load.
+async function openPage() {
+  const browser = await chromium.launch({
+    executablePath: config.chromium,
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+           '--disable-component-update', '--disable-sync'],
+  });
+  const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1400, height: 1000 } });
+  const pageUrl = 'file://' + config.page;
+  const requests = [];
+  const errors = [];
+  context.on('request', (r) => {
+    if (r.url() !== pageUrl) requests.push(r.url());
+  });
+  await context.route('**/*', (route) => {
+    const url = route.request().url();
+    if (url === pageUrl) return route.continue();
+    requests.push(url);
+    return route.abort();
+  });
+  const page = await context.newPage();
+  page.on('pageerror', (e) => errors.push(String(e)));
+  page.on('console', (m) => {
+    if (m.type() === 'error') errors.push(m.text());
+  });
+  await page.goto(pageUrl);
+  await page.waitForSelector('body[data-ready="true"]');
+  return { browser, context, page, requests, errors };
+}
+
+// Gives the page files through its labelled input and waits until it has
+// taken them: a new game in the table, or the alert.
+async function loadFiles(page, files) {
+  const before = await page.evaluate(() => document.body.dataset.loads || '0');
+  await page.getByLabel('Game files').setInputFiles(files);
+  await page.waitForFunction((n) => (document.body.dataset.loads || '0') !== n, before);
+}
+
+// Sets the rim through the labelled inputs, as a person types it.
+async function setRim(page, x, y, r) {
+  await page.getByLabel('X', { exact: true }).fill(String(x));
+  await page.getByLabel('Y', { exact: true }).fill(String(y));
+  await page.getByLabel('Radius', { exact: true }).fill(String(r));
+}
+
+// The page's table: its header and rows, cell by cell, in the order shown.
+async function tableOf(page) {
+  return page.evaluate(() => {
+    const t = document.getElementById('ships');
+    return {
+      header: Array.from(t.tHead.rows[0].cells).map((c) => c.textContent),
+      rows: Array.from(t.tBodies[0].rows).map((r) => Array.from(r.cells).map((c) => c.textContent)),
+    };
+  });
+}
+
+// CSV as rimview writes it: a cell is quoted when it holds a comma, a quote
+// or a line break, with quotes doubled.
+function parseCsv(text) {
+  const rows = [];
+  let row = [], cell = '', quoted = false;
+  for (let i = 0; i < text.length; i++) {
+    const ch = text[i];
+    if (quoted) {
+      if (ch === '"' && text[i + 1] === '"') cell += '"', i++;
+      else if (ch === '"') quoted = false;
+      else cell += ch;
+    } else if (ch === '"') quoted = true;
+    else if (ch === ',') row.push(cell), cell = '';
+    else if (ch === '\n') row.push(cell), rows.push(row), row = [], cell = '';
+    else cell += ch;
+  }
+  if (cell !== '' || row.length) row.push(cell), rows.push(row);
+  return rows;
+}
+
+// Clicks a download button and returns the file's name and bytes.
+async function download(page, buttonName) {
+  const [d] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: buttonName }).click()]);
+  const file = await d.path();
+  return { name: d.suggestedFilename(), bytes: fs.readFileSync(file) };
+}
+
+module.exports = { config, tempDir, run, sampleGame, openPage, loadFiles, setRim, tableOf, parseCsv, download };
