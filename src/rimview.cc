@@ -5,6 +5,8 @@
 //   rimview map DIR X Y RADIUS -o FILE.svg
 //   rimview sample DIR [--seed N]
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -58,22 +60,38 @@ int usage_error(const std::string& message, const char* usage) {
   return exit_usage;
 }
 
-// A whole number in range, and nothing else; unlike rimwrap, "12abc" is no number.
-std::optional<long> parse_number(const std::string& text, long lo, long hi) {
-  std::size_t i = 0;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
-  if (i == text.size() || text.size() - i > 12) return std::nullopt;
-  for (std::size_t k = i; k < text.size(); ++k)
-    if (text[k] < '0' || text[k] > '9') return std::nullopt;
-  const long v = std::stol(text);
+// A whole number in range, and nothing else; unlike rimwrap, "12abc" is no
+// number. Read into 64 bits by a conversion that cannot throw, so that any
+// number of digits is merely out of range on every host (long is 32 bits on
+// Windows).
+std::optional<std::int64_t> parse_number(const std::string& text, std::int64_t lo, std::int64_t hi) {
+  const char* first = text.data();
+  const char* const last = first + text.size();
+  const bool negative = first != last && *first == '-';
+  if (first != last && (*first == '-' || *first == '+')) ++first;
+  if (first == last || *first < '0' || *first > '9') return std::nullopt;  // a digit first, a sign at most
+  std::int64_t v = 0;
+  const auto [end, error] = std::from_chars(first, last, v);
+  if (error != std::errc() || end != last) return std::nullopt;  // too many digits, or not all digits
+  if (negative) v = -v;
   if (v < lo || v > hi) return std::nullopt;
   return v;
+}
+
+// An optional sign and digits, whatever their number: a negative number is
+// an argument, never an option, so that one out of range is named as such.
+bool is_whole_number(const std::string& text) {
+  std::size_t i = text.empty() || (text[0] != '-' && text[0] != '+') ? 0 : 1;
+  if (i == text.size()) return false;
+  for (; i < text.size(); ++i)
+    if (text[i] < '0' || text[i] > '9') return false;
+  return true;
 }
 
 // Reads X Y RADIUS, or says which one is wrong.
 std::optional<coord> parse_rim(const std::vector<std::string>& a, std::string& error) {
   const char* names[] = {"X", "Y", "RADIUS"};
-  long v[3];
+  std::int64_t v[3];
   for (int i = 0; i < 3; ++i) {
     const auto n = parse_number(a[static_cast<std::size_t>(i)], i == 2 ? 0 : -32768, 32767);
     if (!n) {
@@ -139,7 +157,7 @@ parsed parse_options(int argc, char** argv) {
         return p;
       }
       (a == "-o" ? p.out : p.seed) = argv[++i];
-    } else if (a.size() > 1 && a[0] == '-' && !parse_number(a, -32768, 32767)) {
+    } else if (a.size() > 1 && a[0] == '-' && !is_whole_number(a)) {
       p.error = "unknown option " + a;
       return p;
     } else {
@@ -312,11 +330,16 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   if (command == "--help" || command == "-h") return std::fputs(usage_all, stdout), exit_ok;
   if (command == "--version") return std::puts("rimview " RIMWRAP_VERSION), exit_ok;
+  // The command first, so that an unknown one is named as such, whatever
+  // options follow it, and each option error shows its own command's usage.
+  const char* usage = command == "list"     ? usage_list
+                      : command == "map"    ? usage_map
+                      : command == "sample" ? usage_sample
+                                            : nullptr;
+  if (usage == nullptr) return usage_error("unknown command '" + command + "'", usage_all);
   const parsed p = parse_options(argc, argv);
-  const char* usage = command == "list" ? usage_list : command == "map" ? usage_map : usage_sample;
   if (!p.error.empty()) return usage_error(p.error, usage);
   if (command == "list") return cmd_list(p);
   if (command == "map") return cmd_map(p);
-  if (command == "sample") return cmd_sample(p);
-  return usage_error("unknown command '" + command + "'", usage_all);
+  return cmd_sample(p);
 }

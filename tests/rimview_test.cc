@@ -296,18 +296,29 @@ TEST(Errors, EachWithItsMessageAndExitCode) {
   temp_dir no_xy;
   write_file(no_xy / "ship.hst", u.ship_file());
 
+  // `not_in_stderr`: the usage of another command, which would mislead.
   const struct {
     std::vector<std::string> args;
     int code;
     std::string in_stderr;
+    std::string not_in_stderr = "";
   } cases[] = {
       {{}, 1, "usage: rimview COMMAND"},
       {{"frobnicate"}, 1, "unknown command 'frobnicate'"},
+      {{"frobnicate", "--bogus"}, 1, "unknown command 'frobnicate'", "usage: rimview sample"},
+      {{"frobnicate", "-o"}, 1, "usage: rimview COMMAND", "-o needs a value"},
       {{"list"}, 1, "list needs DIR"},
       {{"list", d.path, "12abc", "0", "10"}, 1, "bad X '12abc'"},
       {{"list", d.path, "0", "40000", "10"}, 1, "bad Y '40000'"},
       {{"list", d.path, "0", "0", "-5"}, 1, "bad RADIUS '-5'"},
-      {{"list", d.path, "--wide"}, 1, "unknown option --wide"},
+      // More digits than 32 bits hold (long on Windows), and than 64 bits.
+      {{"list", d.path, "999999999999", "0", "10"}, 1, "bad X '999999999999'"},
+      {{"list", d.path, "0", "-999999999999", "10"}, 1, "bad Y '-999999999999'"},
+      {{"list", d.path, "0", "0", "99999999999999999999999"}, 1, "bad RADIUS '99999999999999999999999'"},
+      {{"list", d.path, "0", "0", "+-5"}, 1, "bad RADIUS '+-5'"},
+      {{"map", d.path, "999999999999", "0", "10", "-o", d / "m.svg"}, 1, "bad X '999999999999'"},
+      {{"sample", d / "new", "--seed", "999999999999"}, 1, "bad seed '999999999999'"},
+      {{"list", d.path, "--wide"}, 1, "unknown option --wide", "usage: rimview sample"},
       {{"map", d.path, "0", "0", "10"}, 1, "map needs DIR X Y RADIUS and -o FILE.svg"},
       {{"map", d.path, "0", "0", "10", "-o"}, 1, "-o needs a value"},
       {{"sample", d.path, "--seed", "x"}, 1, "bad seed 'x'"},
@@ -322,7 +333,15 @@ TEST(Errors, EachWithItsMessageAndExitCode) {
     const run_result r = run_rimview(c.args);
     EXPECT_EQ(r.exit_code, c.code) << r;
     EXPECT_NE(r.err.find(c.in_stderr), std::string::npos) << "expected in stderr: " << c.in_stderr << r;
+    if (!c.not_in_stderr.empty()) {
+      EXPECT_EQ(r.err.find(c.not_in_stderr), std::string::npos) << "not expected: " << c.not_in_stderr << r;
+    }
+    if (c.code == 1) {
+      EXPECT_EQ(r.out, "") << r;
+    }
   }
+  EXPECT_FALSE(file_exists(d / "m.svg"));
+  EXPECT_FALSE(file_exists(d / "new/ship.hst"));
   // A short file is listed up to its last whole record.
   const run_result r = run_rimview({"list", short_game.path});
   EXPECT_NE(r.out.find("10 slots read"), std::string::npos) << r;

@@ -7,8 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -87,6 +90,30 @@ void universe::place(int slot, std::int16_t x, std::int16_t y, std::int16_t race
   p = shipxy{x, y, race, static_cast<std::int16_t>(slot + 1000)};
 }
 
+void wrap_slot(universe& u, int slot, newcoord fin) {
+  wrap_records(u.ships[static_cast<std::size_t>(slot - 1)], u.positions[static_cast<std::size_t>(slot - 1)],
+               fin);
+}
+
+game_files files_in(const std::string& dir) {
+  return {read_file(dir + "/ship.hst"), read_file(dir + "/shipxy.hst")};
+}
+
+void put_files(const std::string& dir, const game_files& f) {
+  write_file(dir + "/ship.hst", f.ships);
+  write_file(dir + "/shipxy.hst", f.positions);
+}
+
+std::string log_in(const std::string& dir) { return as_text(read_file(dir + "/rimwrap.log")); }
+
+std::string difference(const game_files& expected, const game_files& actual) {
+  std::string d = first_difference(expected.ships, actual.ships);
+  if (!d.empty()) return "ship.hst: " + d;
+  d = first_difference(expected.positions, actual.positions);
+  if (!d.empty()) return "shipxy.hst: " + d;
+  return "";
+}
+
 bytes universe::ship_file() const {
   bytes out = ship_file_image(nsh, ships);
   out.insert(out.end(), ship_tail.begin(), ship_tail.end());
@@ -139,6 +166,21 @@ const test_target& target() {
     r.rimwrap = program_from_env("RIMWRAP_TEST_RIMWRAP", RIMWRAP_BIN);
     r.rimview = program_from_env("RIMWRAP_TEST_RIMVIEW", RIMVIEW_BIN);
     r.windows = ends_with(r.rimwrap, ".exe");
+    // The native faulty build serves only the native programs.
+    const bool native = r.launcher.empty() && r.rimwrap == std::filesystem::absolute(RIMWRAP_BIN).string();
+    const std::string faulty = from_env("RIMWRAP_TEST_RIMWRAP_FAULTY", native ? RIMWRAP_FAULTY_BIN : "");
+    if (!faulty.empty()) r.rimwrap_faulty = std::filesystem::absolute(faulty).string();
+    return r;
+  }();
+  return t;
+}
+
+const test_target& this_build() {
+  static const test_target t = [] {
+    test_target r;
+    r.rimwrap = std::filesystem::absolute(RIMWRAP_BIN).string();
+    r.rimview = std::filesystem::absolute(RIMVIEW_BIN).string();
+    r.rimwrap_faulty = std::filesystem::absolute(RIMWRAP_FAULTY_BIN).string();
     return r;
   }();
   return t;
@@ -150,6 +192,8 @@ bool target_is_this_build() {
   return target().launcher.empty() && target().rimwrap == std::filesystem::absolute(RIMWRAP_BIN).string() &&
          target().rimview == std::filesystem::absolute(RIMVIEW_BIN).string();
 }
+
+bool target_has_fault_hook() { return !target().rimwrap_faulty.empty(); }
 
 std::string launcher_name() {
   std::string name;
@@ -178,29 +222,94 @@ std::string target_text(const std::string& text) {
 std::ostream& operator<<(std::ostream& os, const run_result& r) {
   os << "\ncommand: " << r.program;
   for (const std::string& a : r.args) os << " '" << a << "'";
-  os << "\nexit status: " << r.exit_code << "\nstdout: [" << r.out << "]\nstderr: [" << r.err << "]\n";
+  os << "\nworking directory: " << r.cwd;
+  if (!r.data_dir.empty()) os << "\ndata directory " << r.data_dir << ":" << r.listing;
+  os << "\nexit status: ";
+  if (!r.failure.empty())
+    os << "unknown, " << r.failure;
+  else if (!r.signal.empty())
+    os << "killed by " << r.signal;
+  else
+    os << r.exit_code;
+  os << "\nstdout: [" << r.out << "]\nstderr: [" << r.err << "]\n";
   return os;
 }
 
 namespace {
 
+// A signal by its name, "SIGKILL", or by its number where it has none.
+std::string signal_name(int sig) {
+  const char* abbrev = sigabbrev_np(sig);
+  return abbrev != nullptr ? std::string("SIG") + abbrev : "signal " + std::to_string(sig);
+}
+
+// The entries of a directory with their sizes, one per line, sorted; or
+// why it cannot be listed.
+std::string listing_of(const std::string& dir) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  std::vector<std::string> lines;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir, ec)) {
+    std::error_code size_ec;
+    const bool regular = e.is_regular_file(size_ec);
+    const std::uintmax_t size = regular ? e.file_size(size_ec) : 0;
+    std::string line = "\n  " + e.path().filename().string();
+    if (e.is_symlink(size_ec)) line += " (link)";
+    line += regular                   ? " " + std::to_string(size) + " bytes"
+            : e.is_directory(size_ec) ? " (directory)"
+                                      : " (other)";
+    lines.push_back(line);
+  }
+  if (ec) return " cannot be listed: " + ec.message();
+  if (lines.empty()) return " empty";
+  std::sort(lines.begin(), lines.end());
+  std::string out;
+  for (const std::string& l : lines) out += l;
+  return out;
+}
+
+// Waits for the child; a wait that fails for any reason but a signal is
+// reported, never retried (ECHILD would repeat for ever).
+void wait_for(pid_t pid, run_result& result) {
+  int status = 0;
+  for (;;) {
+    if (waitpid(pid, &status, 0) == pid) break;
+    if (errno == EINTR) continue;
+    result.failure = std::string("waitpid failed: ") + std::strerror(errno);
+    return;
+  }
+  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = signal_name(WTERMSIG(status));
+}
+
 // Runs the program, as the program under test (under the launcher, with
 // its paths) when `is_target`; the result shows the command as it was given
-// to the system.
+// to the system. `data_arg` is the index of the argument that names the
+// game directory, or -1.
 run_result run_program(const std::string& program, const std::vector<std::string>& args,
-                       const run_options& options, bool is_target) {
+                       const run_options& options, bool is_target, int data_arg) {
   std::vector<std::string> target_args;
   for (const std::string& a : args) target_args.push_back(is_target ? target_path(a) : a);
   const std::vector<std::string> launcher = is_target ? target().launcher : std::vector<std::string>{};
+  std::vector<std::pair<std::string, std::string>> env = options.env;
+  if (options.fault) env.emplace_back("RIMWRAP_FAULT", *options.fault);
   temp_dir io;
   const std::string out_path = io / "stdout";
   const std::string err_path = io / "stderr";
   run_result result;
   result.program = launcher.empty() ? program : launcher_name() + " " + program;
   result.args = target_args;
+  result.cwd = options.cwd ? *options.cwd : std::filesystem::current_path().string();
+  if (data_arg >= 0 && static_cast<std::size_t>(data_arg) < args.size()) {
+    const std::filesystem::path dir = args[static_cast<std::size_t>(data_arg)];
+    result.data_dir = (dir.is_absolute() ? dir : std::filesystem::path(result.cwd) / dir).string();
+  }
 
   const pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid < 0) {
+    result.failure = std::string("fork failed: ") + std::strerror(errno);
+    return result;
+  }
   if (pid == 0) {
     const int in = open("/dev/null", O_RDONLY);
     const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -214,7 +323,7 @@ run_result run_program(const std::string& program, const std::vector<std::string
       const rlimit lim{*options.file_size_limit, *options.file_size_limit};
       if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(125);
     }
-    for (const auto& [name, value] : options.env)
+    for (const auto& [name, value] : env)
       if (setenv(name.c_str(), value.c_str(), 1) != 0) _exit(125);
     std::vector<char*> argv;
     for (const std::string& w : launcher) argv.push_back(const_cast<char*>(w.c_str()));
@@ -224,28 +333,35 @@ run_result run_program(const std::string& program, const std::vector<std::string
     execvp(argv[0], argv.data());
     _exit(126);
   }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-  }
-  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  wait_for(pid, result);
   result.out = as_text(read_file(out_path));
   result.err = as_text(read_file(err_path));
+  if (!result.data_dir.empty()) result.listing = listing_of(result.data_dir);
   return result;
 }
 
 }  // namespace
 
+// A fault asked of a target that has no build with the hook is a mistake
+// in the test: it fails loudly rather than running the shipped program.
 run_result run_rimwrap(const std::vector<std::string>& args, const run_options& options) {
-  return run_program(target().rimwrap, args, options, true);
+  if (options.fault && !target_has_fault_hook()) {
+    run_result r;
+    r.program = target().rimwrap;
+    r.args = args;
+    r.failure = "no build of rimwrap with the fault hook for this target";
+    return r;
+  }
+  return run_program(options.fault ? target().rimwrap_faulty : target().rimwrap, args, options, true, 0);
 }
 
 run_result run_rimview(const std::vector<std::string>& args, const run_options& options) {
-  return run_program(target().rimview, args, options, true);
+  return run_program(target().rimview, args, options, true, 1);
 }
 
 run_result run_program_at(const std::string& program, const std::vector<std::string>& args,
                           const run_options& options) {
-  return run_program(program, args, options, false);
+  return run_program(program, args, options, false, -1);
 }
 
 std::string first_difference(const bytes& expected, const bytes& actual) {
