@@ -1,63 +1,121 @@
-// Everything a run asks of the file system, behind one small interface: the
-// log, opening and closing the two ship files, reading them block by block
-// and writing a record back at its own offset. disk_posix.cc is the POSIX
-// side, disk_win32.cc the Windows side; the record pass above them is the
-// same on every platform.
+// Everything the programs ask of the file system, behind one table of
+// functions, as SQLite's VFS: the log, the two ship files opened for update
+// or for reading only, reads and writes at the caller's offsets, the lookup
+// of data files, and the few steps rimview takes to write a picture or a
+// sample game. disk_posix.cc is the POSIX side and disk_win32.cc the Windows
+// side of disk_platform(); disk_memory.h holds a file system in memory and
+// disk_fault.h a table that makes the one below it fail on purpose. The
+// record pass and rimview's reading are the same above every table.
 #ifndef RIMWRAP_DISK_H
 #define RIMWRAP_DISK_H
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
+#include <vector>
 
-// An open ship file. `handle` is the file descriptor (POSIX) or the HANDLE
-// (Windows), -1 when closed. `read_offset` is the byte that the next
-// disk_read starts at; writes never move it.
+// An open file of a table. `handle` is the file descriptor (POSIX), the
+// HANDLE (Windows) or the table's own number, -1 when closed; `name` is the
+// path it was opened by. Nothing above the table looks inside.
 struct disk_file {
   std::intptr_t handle = -1;
-  std::uint64_t read_offset = 0;
+  std::string name;
 };
 
-// Once, before anything else in a run: a write past a file-size limit then
-// fails like any other write instead of ending the process (POSIX).
-void disk_start_run();
+// What an entry of the file system is. `other` is a FIFO, a socket or a
+// device; `unknown` is an entry that could not be examined (no search
+// permission on its directory, an I/O error), which is never taken for
+// missing.
+enum class disk_kind { missing, file, directory, link, other, unknown };
 
-// Opens the log for writing as a text stream (CR LF line ends on Windows),
-// created or emptied. Never waits: a FIFO in its place that has no reader
-// cannot be opened. Null when it cannot be opened.
-std::FILE* disk_open_log(const std::string& path);
+// An entry and its identity: two paths name the same file exactly when both
+// give the same `volume` and `index` (device and inode on POSIX; volume
+// serial number and file index on Windows), whatever the spelling, drive
+// letter or links on the way.
+struct disk_entry {
+  disk_kind kind = disk_kind::unknown;
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+};
 
-// Opens an existing file for reading and writing, in binary mode, at its
-// first byte; it is neither created nor truncated. A directory, a FIFO or a
-// socket is refused before any byte is read, so a run never waits on one;
-// devices such as /dev/full are opened like files. False when refused.
-bool disk_open_update(const std::string& path, disk_file& f);
+// The table. Every function takes `context` first. A function that fails
+// leaves a short text for error_text() (the system's wording on POSIX).
+struct disk_interface {
+  void* context = nullptr;
 
-// Reads up to `n` bytes from `read_offset` on and moves it past them.
-// Returns the number read, 0 at the end of the file, -1 on an error.
-std::ptrdiff_t disk_read(disk_file& f, std::uint8_t* out, std::size_t n);
+  // The log: created or emptied, opened for writing; never waits (a FIFO
+  // in its place that has no reader is refused).
+  bool (*open_log)(void* context, const std::string& path, disk_file& f);
+  // Appends a message to the log, handed to the system at once (nothing is
+  // buffered, so there is nothing left to flush); each "\n" becomes the
+  // platform's line end (CR LF on Windows). True only when every byte was
+  // taken; a cut message is a failure.
+  bool (*write_log)(void* context, disk_file& f, const char* text);
+  // Closes the log; false when the system reports a failure at the close.
+  bool (*close_log)(void* context, disk_file& f);
 
-// Writes `n` bytes at `offset`, handed to the system at once; true only
-// when the system took every byte. A full disk or an I/O error shows here,
-// not later at close.
-bool disk_write_at(disk_file& f, std::uint64_t offset, const std::uint8_t* bytes, std::size_t n);
+  // Opens an existing file for reading and writing, in binary mode; it is
+  // neither created nor truncated. A directory, a FIFO or a socket is
+  // refused before any byte is read, so a run never waits on one; devices
+  // such as /dev/full are opened like files.
+  bool (*open_update)(void* context, const std::string& path, disk_file& f);
+  // The same for reading only: nothing opened this way is ever written.
+  bool (*open_read)(void* context, const std::string& path, disk_file& f);
+  // Reads up to `n` bytes at `offset`; the file has no position of its own.
+  // The number read, 0 at the end of the file, -1 on an error.
+  std::ptrdiff_t (*read_at)(void* context, disk_file& f, std::uint64_t offset, std::uint8_t* out,
+                            std::size_t n);
+  // Writes `n` bytes at `offset`, handed to the system at once, so that a
+  // full disk or an I/O error shows here and not later at close. Returns
+  // how many of them the system took, from the first on: `n` on success,
+  // fewer when it refused the rest (those first bytes are in the file).
+  std::size_t (*write_at)(void* context, disk_file& f, std::uint64_t offset, const std::uint8_t* bytes,
+                          std::size_t n);
+  // Closes a file of open_update, open_read or create_new; false when the
+  // system reports a failure at the close.
+  bool (*close)(void* context, disk_file& f);
 
-// Closes the file; the result is not examined.
-void disk_close(disk_file& f);
+  // The path under which to open `name` in `dir`: the name as given when it
+  // exists; otherwise the one entry of the directory whose name equals it
+  // ignoring ASCII case (data copied from old systems is often upper-case).
+  // With no such entry, or several, the name as given. Where the system
+  // ignores case itself (Windows) this is the composed path.
+  std::string (*find_data_file)(void* context, const std::string& dir, const char* name);
+  // Whether an entry of this name exists, a link to nothing included.
+  bool (*entry_exists)(void* context, const std::string& path);
+  // The entry at `path`; with `follow_links` what a link leads to.
+  disk_entry (*examine)(void* context, const std::string& path, bool follow_links);
+  // The names in a directory ("." and ".." left out); false when it cannot
+  // be listed.
+  bool (*list_directory)(void* context, const std::string& dir, std::vector<std::string>& names);
 
-// The path under which to open `name` in `dir`. The name as given is used
-// when it exists; otherwise the one entry of the directory whose name equals
-// it ignoring ASCII case (data copied from old systems is often upper-case).
-// With no such entry, or several, the name as given is used. On Windows the
-// system ignores case itself and this is the composed path.
-std::string find_data_file(const std::string& dir, const char* name);
+  // Creates a directory (mode 0755 on POSIX, less the umask); true when it
+  // was made or already exists as a directory.
+  bool (*make_directory)(void* context, const std::string& path);
+  // Creates a new file for writing, never over an existing entry (a link
+  // included), with the permissions a new file gets by default.
+  bool (*create_new)(void* context, const std::string& path, disk_file& f);
+  // Renames `from` to `to` in one step. With `replace` an entry at `to` is
+  // replaced (a link itself, never what it leads to); without, an existing
+  // `to` makes it fail and nothing changes.
+  bool (*rename)(void* context, const std::string& from, const std::string& to, bool replace);
+  // Removes a file (or a link, not what it leads to).
+  bool (*remove)(void* context, const std::string& path);
 
-// Whether an entry of this name exists, a link to nothing included.
-bool disk_entry_exists(const std::string& path);
+  // The reason for the last failure of this table, for messages.
+  std::string (*error_text)(void* context);
+};
 
-// Creates a directory (mode 0755 on POSIX, less the umask); true when it
-// was made or already exists, otherwise false with `error` saying why.
-bool disk_make_directory(const std::string& path, std::string& error);
+// The table of this platform.
+const disk_interface& disk_platform();
+
+// Once, first thing in rimwrap's and rimview's main: descriptors 0, 1 and 2
+// that are closed are opened on the null device, so that no file opened
+// later takes their place; a write past a file-size limit fails like any
+// other write instead of ending the process (SIGXFSZ, POSIX). With
+// `survive_dead_pipes` a write to a pipe without a reader fails too instead
+// of ending it (SIGPIPE). Returns which of them were closed: bit 0 for
+// standard input, 1 for output, 2 for error.
+unsigned disk_start_process(bool survive_dead_pipes);
 
 #endif  // RIMWRAP_DISK_H

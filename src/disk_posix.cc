@@ -1,17 +1,6 @@
-// The POSIX side of the file access: plain descriptors, read() in blocks and
-// pwrite() at each record's own offset.
-//
-// Built with RIMWRAP_FAULT_HOOK (the test program rimwrap_faulty only), the
-// record writes obey the environment variable RIMWRAP_FAULT, so that tests
-// can make the N-th record write of a run (position and ship records alike,
-// counted from 1 in the order made) fail:
-//   kill:N     the process kills itself with SIGKILL just before it;
-//   eio:N      it fails with EIO, nothing of it written;
-//   short:N:K  from it on the system takes only K more bytes, then refuses
-//              every write call with ENOSPC, as a disk that fills up: with
-//              K below the record's length that write puts its first K bytes
-//              into the file and reports failure.
-// The shipped rimwrap reads no environment at all.
+// The POSIX side of the file access: plain descriptors, pread() and
+// pwrite() at the caller's offsets, and the log written with write() as
+// each message comes, so that every result is seen where it happens.
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -19,13 +8,26 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
 
 #include "cmdline.h"
 #include "disk.h"
 
 namespace {
+
+// The reason for the last failure, kept until the next one.
+std::string last_error;
+
+bool failed_with(int error) {
+  last_error = std::strerror(error);
+  return false;
+}
+
+bool failed_because(const char* why) {
+  last_error = why;
+  return false;
+}
 
 int fd_of(const disk_file& f) { return static_cast<int>(f.handle); }
 
@@ -36,185 +38,215 @@ bool make_blocking(int fd) {
   return flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
-#ifdef RIMWRAP_FAULT_HOOK
-
-struct fault_plan {
-  enum { none, kill_before, fail_eio, fill_up } kind = none;
-  unsigned long write_number = 0;  // N, from 1
-  unsigned long bytes_left = 0;    // K for fill_up
-};
-
-fault_plan plan;
-unsigned long writes_made = 0;
-bool disk_full = false;  // fill_up has begun: only plan.bytes_left more bytes go in
-
-// Reads a decimal number up to `end` (':' or the end of the text).
-bool parse_count(const char*& p, char end, unsigned long& out) {
-  if (*p < '0' || *p > '9') return false;
-  out = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) {
-    if (out > 100000000ul) return false;
-    out = out * 10 + static_cast<unsigned long>(*p - '0');
-  }
-  if (*p != end) return false;
-  if (end != '\0') ++p;
-  return true;
-}
-
-// A mistyped instruction must not quietly become a run without a fault.
-void read_fault_plan() {
-  const char* text = std::getenv("RIMWRAP_FAULT");
-  if (text == nullptr || *text == '\0') return;
-  const char* p = text;
-  bool ok = false;
-  if (std::strncmp(p, "kill:", 5) == 0) {
-    p += 5;
-    plan.kind = fault_plan::kill_before;
-    ok = parse_count(p, '\0', plan.write_number);
-  } else if (std::strncmp(p, "eio:", 4) == 0) {
-    p += 4;
-    plan.kind = fault_plan::fail_eio;
-    ok = parse_count(p, '\0', plan.write_number);
-  } else if (std::strncmp(p, "short:", 6) == 0) {
-    p += 6;
-    plan.kind = fault_plan::fill_up;
-    ok = parse_count(p, ':', plan.write_number) && parse_count(p, '\0', plan.bytes_left);
-  }
-  if (!ok || plan.write_number == 0) {
-    std::fprintf(stderr, "rimwrap_faulty: RIMWRAP_FAULT='%s' is not kill:N, eio:N or short:N:K (N >= 1)\n",
-                 text);
-    _exit(125);
-  }
-}
-
-// Called at the start of each record write; false when this write is to
-// fail at once.
-bool fault_before_write() {
-  ++writes_made;
-  if (plan.kind == fault_plan::none || writes_made != plan.write_number) return true;
-  switch (plan.kind) {
-    case fault_plan::kill_before:
-      kill(getpid(), SIGKILL);
-      _exit(137);  // not reached
-    case fault_plan::fail_eio:
-      errno = EIO;
-      return false;
-    case fault_plan::fill_up:
-      disk_full = true;
-      return true;
-    case fault_plan::none:
+// Writes all of `n` bytes at the descriptor's own position (the log) or at
+// `offset`; returns how many the system took before it refused one.
+std::size_t write_fully(int fd, const std::uint8_t* bytes, std::size_t n, const std::uint64_t* offset) {
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t put = offset != nullptr
+                            ? pwrite(fd, bytes + done, n - done, static_cast<off_t>(*offset + done))
+                            : write(fd, bytes + done, n - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) {
+      failed_with(errno);
       break;
+    }
+    if (put == 0) {
+      failed_with(ENOSPC);
+      break;
+    }
+    done += static_cast<std::size_t>(put);
   }
-  return true;
-}
-
-// pwrite() as a disk that fills up sees it.
-ssize_t system_pwrite(int fd, const void* bytes, std::size_t n, off_t offset) {
-  if (!disk_full) return pwrite(fd, bytes, n, offset);
-  if (plan.bytes_left == 0) {
-    errno = ENOSPC;
-    return -1;
-  }
-  if (n > plan.bytes_left) n = plan.bytes_left;
-  const ssize_t put = pwrite(fd, bytes, n, offset);
-  if (put > 0) plan.bytes_left -= static_cast<unsigned long>(put);
-  return put;
-}
-
-#else
-
-void read_fault_plan() {}
-bool fault_before_write() { return true; }
-ssize_t system_pwrite(int fd, const void* bytes, std::size_t n, off_t offset) {
-  return pwrite(fd, bytes, n, offset);
-}
-
-#endif  // RIMWRAP_FAULT_HOOK
-
-}  // namespace
-
-void disk_start_run() {
-  signal(SIGXFSZ, SIG_IGN);
-  read_fault_plan();
+  return done;
 }
 
 // Opened without blocking, so that a FIFO without a reader fails at once
 // (ENXIO) instead of waiting for one; the mode and permissions are those of
 // fopen(path, "w").
-std::FILE* disk_open_log(const std::string& path) {
+bool posix_open_log(void*, const std::string& path, disk_file& f) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd < 0) return nullptr;
-  std::FILE* log = make_blocking(fd) ? fdopen(fd, "w") : nullptr;
-  if (log == nullptr) close(fd);
-  return log;
-}
-
-// O_NONBLOCK keeps the open itself from waiting on a FIFO; fstat then
-// refuses what a read could wait on forever.
-bool disk_open_update(const std::string& path, disk_file& f) {
-  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || !make_blocking(fd)) {
+  if (fd < 0) return failed_with(errno);
+  if (!make_blocking(fd)) {
+    failed_with(errno);
     close(fd);
     return false;
   }
   f.handle = fd;
-  f.read_offset = 0;
+  f.name = path;
   return true;
 }
 
-std::ptrdiff_t disk_read(disk_file& f, std::uint8_t* out, std::size_t n) {
+bool posix_write_log(void*, disk_file& f, const char* text) {
+  const std::size_t n = std::strlen(text);
+  return write_fully(fd_of(f), reinterpret_cast<const std::uint8_t*>(text), n, nullptr) == n;
+}
+
+bool posix_close(void*, disk_file& f) {
+  const int fd = fd_of(f);
+  f.handle = -1;
+  // After EINTR the descriptor is gone on Linux: never closed twice.
+  if (close(fd) != 0 && errno != EINTR) return failed_with(errno);
+  return true;
+}
+
+// O_NONBLOCK keeps the open itself from waiting on a FIFO; fstat then
+// refuses what a read could wait on forever.
+bool open_checked(const std::string& path, int mode, disk_file& f) {
+  const int fd = open(path.c_str(), mode | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return failed_with(errno);
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 || failed_with(errno);
+  if (ok && S_ISFIFO(st.st_mode)) ok = failed_because("a FIFO, not a file");
+  if (ok && S_ISSOCK(st.st_mode)) ok = failed_because("a socket, not a file");
+  if (ok && S_ISDIR(st.st_mode)) ok = failed_with(EISDIR);
+  if (ok && !make_blocking(fd)) ok = failed_with(errno);
+  if (!ok) {
+    close(fd);
+    return false;
+  }
+  f.handle = fd;
+  f.name = path;
+  return true;
+}
+
+bool posix_open_update(void*, const std::string& path, disk_file& f) { return open_checked(path, O_RDWR, f); }
+
+bool posix_open_read(void*, const std::string& path, disk_file& f) { return open_checked(path, O_RDONLY, f); }
+
+std::ptrdiff_t posix_read_at(void*, disk_file& f, std::uint64_t offset, std::uint8_t* out, std::size_t n) {
   ssize_t got;
   do {
-    got = read(fd_of(f), out, n);
+    got = pread(fd_of(f), out, n, static_cast<off_t>(offset));
   } while (got < 0 && errno == EINTR);
-  if (got > 0) f.read_offset += static_cast<std::uint64_t>(got);
+  if (got < 0) failed_with(errno);
   return got;
 }
 
-bool disk_write_at(disk_file& f, std::uint64_t offset, const std::uint8_t* bytes, std::size_t n) {
-  if (!fault_before_write()) return false;
-  std::size_t done = 0;
-  while (done < n) {
-    const ssize_t put = system_pwrite(fd_of(f), bytes + done, n - done, static_cast<off_t>(offset + done));
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    done += static_cast<std::size_t>(put);
-  }
-  return true;
+std::size_t posix_write_at(void*, disk_file& f, std::uint64_t offset, const std::uint8_t* bytes,
+                           std::size_t n) {
+  return write_fully(fd_of(f), bytes, n, &offset);
 }
 
-void disk_close(disk_file& f) {
-  close(fd_of(f));
-  f.handle = -1;
-}
-
-std::string find_data_file(const std::string& dir, const char* name) {
-  std::string exact = compose_path(dir, name);
-  if (disk_entry_exists(exact)) return exact;
-
-  DIR* d = opendir(compose_path(dir, "").c_str());
-  if (d == nullptr) return exact;
-  std::string found;
-  int matches = 0;
-  while (const dirent* e = readdir(d)) {
-    if (equal_ignoring_case(e->d_name, name)) {
-      found = e->d_name;
-      ++matches;
-    }
-  }
-  closedir(d);
-  return matches == 1 ? compose_path(dir, found.c_str()) : exact;
-}
-
-bool disk_entry_exists(const std::string& path) {
+bool posix_entry_exists(void*, const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0;
 }
 
-bool disk_make_directory(const std::string& path, std::string& error) {
-  if (mkdir(path.c_str(), 0755) == 0 || errno == EEXIST) return true;
-  error = std::strerror(errno);
-  return false;
+bool posix_list_directory(void*, const std::string& dir, std::vector<std::string>& names) {
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return failed_with(errno);
+  names.clear();
+  errno = 0;
+  while (const dirent* e = readdir(d)) {
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+  }
+  const int error = errno;
+  closedir(d);
+  return error == 0 || failed_with(error);
+}
+
+std::string posix_find_data_file(void* context, const std::string& dir, const char* name) {
+  std::string exact = compose_path(dir, name);
+  if (posix_entry_exists(context, exact)) return exact;
+  std::vector<std::string> names;
+  if (!posix_list_directory(context, compose_path(dir, ""), names)) return exact;
+  std::string found;
+  int matches = 0;
+  for (const std::string& n : names) {
+    if (equal_ignoring_case(n.c_str(), name)) {
+      found = n;
+      ++matches;
+    }
+  }
+  return matches == 1 ? compose_path(dir, found.c_str()) : exact;
+}
+
+disk_entry posix_examine(void*, const std::string& path, bool follow_links) {
+  struct stat st;
+  disk_entry e;
+  if ((follow_links ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) != 0) {
+    failed_with(errno);
+    e.kind = errno == ENOENT || errno == ENOTDIR ? disk_kind::missing : disk_kind::unknown;
+    return e;
+  }
+  e.kind = S_ISREG(st.st_mode)   ? disk_kind::file
+           : S_ISDIR(st.st_mode) ? disk_kind::directory
+           : S_ISLNK(st.st_mode) ? disk_kind::link
+                                 : disk_kind::other;
+  e.volume = static_cast<std::uint64_t>(st.st_dev);
+  e.index = static_cast<std::uint64_t>(st.st_ino);
+  return e;
+}
+
+bool posix_make_directory(void*, const std::string& path) {
+  if (mkdir(path.c_str(), 0755) == 0) return true;
+  const int error = errno;
+  struct stat st;
+  if (error == EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+  return failed_with(error == EEXIST ? ENOTDIR : error);
+}
+
+bool posix_create_new(void*, const std::string& path, disk_file& f) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return failed_with(errno);
+  f.handle = fd;
+  f.name = path;
+  return true;
+}
+
+// Without `replace`, a hard link makes the new name only where none is
+// there; the old name then goes.
+bool posix_rename(void*, const std::string& from, const std::string& to, bool replace) {
+  if (replace) return ::rename(from.c_str(), to.c_str()) == 0 || failed_with(errno);
+  if (link(from.c_str(), to.c_str()) != 0) return failed_with(errno);
+  unlink(from.c_str());
+  return true;
+}
+
+bool posix_remove(void*, const std::string& path) { return unlink(path.c_str()) == 0 || failed_with(errno); }
+
+std::string posix_error_text(void*) { return last_error; }
+
+disk_interface posix_table() {
+  disk_interface d;
+  d.open_log = posix_open_log;
+  d.write_log = posix_write_log;
+  d.close_log = posix_close;
+  d.open_update = posix_open_update;
+  d.open_read = posix_open_read;
+  d.read_at = posix_read_at;
+  d.write_at = posix_write_at;
+  d.close = posix_close;
+  d.find_data_file = posix_find_data_file;
+  d.entry_exists = posix_entry_exists;
+  d.examine = posix_examine;
+  d.list_directory = posix_list_directory;
+  d.make_directory = posix_make_directory;
+  d.create_new = posix_create_new;
+  d.rename = posix_rename;
+  d.remove = posix_remove;
+  d.error_text = posix_error_text;
+  return d;
+}
+
+}  // namespace
+
+// Made at the first use, so that a table built above it at start-up finds it.
+const disk_interface& disk_platform() {
+  static const disk_interface d = posix_table();
+  return d;
+}
+
+unsigned disk_start_process(bool survive_dead_pipes) {
+  unsigned closed = 0;
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    closed |= 1u << fd;
+    // The lowest free descriptor is this one.
+    const int null_fd = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (null_fd >= 0 && null_fd != fd) close(null_fd);
+  }
+  if (survive_dead_pipes) signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
+  return closed;
 }

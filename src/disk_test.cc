@@ -8,12 +8,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <iterator>
 
+#include "disk_memory.h"
 #include "test_util.h"
 
 namespace {
+
+const disk_interface& disk = disk_platform();
+
+std::string find_data_file(const std::string& dir, const char* name) {
+  return disk.find_data_file(disk.context, dir, name);
+}
 
 TEST(FindDataFile, PrefersTheLowerCaseName) {
   temp_dir d;
@@ -63,75 +71,177 @@ TEST(DiskOpenUpdate, RefusesWhatCannotBeUpdatedInPlace) {
   ASSERT_GE(s, 0);
   for (const char* name : {"fifo", "directory", "socket", "missing"}) {
     disk_file f;
-    EXPECT_FALSE(disk_open_update(d / name, f)) << name;
+    EXPECT_FALSE(disk.open_update(disk.context, d / name, f)) << name;
+    EXPECT_FALSE(disk.open_read(disk.context, d / name, f)) << name;
   }
   close(s);
   EXPECT_FALSE(file_exists(d / "missing")) << "an open for update must not create the file";
 }
 
-// Reads go on in sequence from the first byte whatever is written between
-// them; a write lands at its own offset and the file keeps its length.
-TEST(DiskOpenUpdate, ReadsInSequenceAndWritesAtTheOffsetGiven) {
+// A read starts at the offset the caller gives, wherever the last read or
+// write ended; a write lands at its own offset and the file keeps its
+// length.
+TEST(DiskOpenUpdate, ReadsAndWritesAtTheCallersOffsets) {
   temp_dir d;
   bytes content(300);
   for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<std::uint8_t>(i * 7);
   write_file(d / "f", content);
   disk_file f;
-  ASSERT_TRUE(disk_open_update(d / "f", f));
+  ASSERT_TRUE(disk.open_update(disk.context, d / "f", f));
   std::uint8_t got[100];
-  ASSERT_EQ(disk_read(f, got, 100), 100);
-  EXPECT_EQ(bytes(got, got + 100), bytes(content.begin(), content.begin() + 100));
+  ASSERT_EQ(disk.read_at(disk.context, f, 200, got, 100), 100);
+  EXPECT_EQ(bytes(got, got + 100), bytes(content.begin() + 200, content.end()));
   const std::uint8_t record[] = {0x0A, 0x0D, 0x1A, 0x00, 0xFF};
-  ASSERT_TRUE(disk_write_at(f, 10, record, sizeof record));
-  EXPECT_EQ(f.read_offset, 100u);
-  ASSERT_EQ(disk_read(f, got, 100), 100);
-  EXPECT_EQ(bytes(got, got + 100), bytes(content.begin() + 100, content.begin() + 200));
-  ASSERT_EQ(disk_read(f, got, 100), 100);
-  EXPECT_EQ(disk_read(f, got, 100), 0) << "the end of the file";
-  disk_close(f);
+  ASSERT_EQ(disk.write_at(disk.context, f, 10, record, sizeof record), sizeof record);
+  ASSERT_EQ(disk.read_at(disk.context, f, 8, got, 10), 10);
   std::copy(std::begin(record), std::end(record), content.begin() + 10);
+  EXPECT_EQ(bytes(got, got + 10), bytes(content.begin() + 8, content.begin() + 18));
+  ASSERT_EQ(disk.read_at(disk.context, f, 250, got, 100), 50) << "up to the end";
+  EXPECT_EQ(disk.read_at(disk.context, f, 300, got, 100), 0) << "the end of the file";
+  EXPECT_TRUE(disk.close(disk.context, f));
   EXPECT_EQ(first_difference(content, read_file(d / "f")), "");
 }
 
 TEST(DiskOpenUpdate, DevicesOpenLikeFiles) {
   disk_file f;
-  if (!disk_open_update("/dev/full", f)) GTEST_SKIP() << "skipped: /dev/full cannot be opened here";
+  if (!disk.open_update(disk.context, "/dev/full", f))
+    GTEST_SKIP() << "skipped: /dev/full cannot be opened here";
   std::uint8_t got[16];
-  EXPECT_EQ(disk_read(f, got, sizeof got), 16) << "/dev/full reads as zeros";
+  EXPECT_EQ(disk.read_at(disk.context, f, 0, got, sizeof got), 16) << "/dev/full reads as zeros";
   const std::uint8_t record[8] = {};
-  EXPECT_FALSE(disk_write_at(f, 0, record, sizeof record)) << "/dev/full takes no write";
-  disk_close(f);
+  EXPECT_EQ(disk.write_at(disk.context, f, 0, record, sizeof record), 0u) << "/dev/full takes no write";
+  EXPECT_EQ(disk.error_text(disk.context), std::strerror(ENOSPC));
+  disk.close(disk.context, f);
 }
 
 TEST(DiskOpenLog, AFifoWithoutReaderIsRefusedAtOnce) {
   temp_dir d;
   ASSERT_EQ(mkfifo((d / "log").c_str(), 0644), 0);
-  EXPECT_EQ(disk_open_log(d / "log"), nullptr);
+  disk_file f;
+  EXPECT_FALSE(disk.open_log(disk.context, d / "log", f));
 }
 
 TEST(DiskOpenLog, CreatesOrEmptiesTheLog) {
   temp_dir d;
   write_file(d / "old", bytes(100, 'x'));
   for (const char* name : {"old", "new"}) {
-    std::FILE* log = disk_open_log(d / name);
-    ASSERT_NE(log, nullptr) << name;
-    std::fputs("a\nb", log);
-    std::fclose(log);
+    disk_file log;
+    ASSERT_TRUE(disk.open_log(disk.context, d / name, log)) << name;
+    EXPECT_TRUE(disk.write_log(disk.context, log, "a\n"));
+    EXPECT_TRUE(disk.write_log(disk.context, log, "b"));
+    EXPECT_TRUE(disk.close_log(disk.context, log));
     EXPECT_EQ(as_text(read_file(d / name)), "a\nb") << name;
   }
 }
 
 TEST(DiskMakeDirectory, MakesOneOrFindsOne) {
   temp_dir d;
-  std::string why;
-  EXPECT_TRUE(disk_make_directory(d / "new", why)) << why;
-  EXPECT_TRUE(disk_make_directory(d / "new", why)) << "already there: " << why;
-  EXPECT_FALSE(disk_make_directory(d / "missing/new", why));
-  EXPECT_NE(why, "");
-  EXPECT_TRUE(disk_entry_exists(d / "new"));
+  EXPECT_TRUE(disk.make_directory(disk.context, d / "new")) << disk.error_text(disk.context);
+  EXPECT_TRUE(disk.make_directory(disk.context, d / "new")) << "already there";
+  EXPECT_FALSE(disk.make_directory(disk.context, d / "missing/new"));
+  EXPECT_EQ(disk.error_text(disk.context), std::strerror(ENOENT));
+  write_file(d / "file", {1});
+  EXPECT_FALSE(disk.make_directory(disk.context, d / "file")) << "a file of that name is no directory";
+  EXPECT_TRUE(disk.entry_exists(disk.context, d / "new"));
   ASSERT_EQ(symlink((d / "nowhere").c_str(), (d / "dangling").c_str()), 0);
-  EXPECT_TRUE(disk_entry_exists(d / "dangling")) << "a link to nothing is an entry";
-  EXPECT_FALSE(disk_entry_exists(d / "nowhere"));
+  EXPECT_TRUE(disk.entry_exists(disk.context, d / "dangling")) << "a link to nothing is an entry";
+  EXPECT_FALSE(disk.entry_exists(disk.context, d / "nowhere"));
+}
+
+// Identity decides, not the path: a hard link and another spelling are the
+// same file, a copy is not; a link is itself or what it leads to.
+TEST(DiskExamine, TellsKindsAndIdentity) {
+  temp_dir d;
+  write_file(d / "file", {1});
+  write_file(d / "copy", {1});
+  ASSERT_EQ(link((d / "file").c_str(), (d / "hard").c_str()), 0);
+  ASSERT_EQ(symlink("file", (d / "soft").c_str()), 0);
+  ASSERT_EQ(mkfifo((d / "fifo").c_str(), 0644), 0);
+  const disk_entry file = disk.examine(disk.context, d / "file", true);
+  EXPECT_EQ(file.kind, disk_kind::file);
+  for (const std::string& same : {d / "hard", d / "soft", d.path + "/./file", d.path + "//file"}) {
+    const disk_entry e = disk.examine(disk.context, same, true);
+    EXPECT_EQ(e.kind, disk_kind::file) << same;
+    EXPECT_TRUE(e.volume == file.volume && e.index == file.index) << same;
+  }
+  const disk_entry copy = disk.examine(disk.context, d / "copy", true);
+  EXPECT_FALSE(copy.volume == file.volume && copy.index == file.index);
+  EXPECT_EQ(disk.examine(disk.context, d / "soft", false).kind, disk_kind::link);
+  EXPECT_EQ(disk.examine(disk.context, d / "fifo", true).kind, disk_kind::other) << "and never waited on";
+  EXPECT_EQ(disk.examine(disk.context, d.path, true).kind, disk_kind::directory);
+  EXPECT_EQ(disk.examine(disk.context, d / "missing", true).kind, disk_kind::missing);
+  EXPECT_EQ(disk.examine(disk.context, d / "file/below", true).kind, disk_kind::missing);
+}
+
+// A new file never takes the place of an entry, a link to nothing included;
+// a rename without replacing leaves an existing target alone.
+TEST(DiskCreateNew, NeverOverAnEntryAndRenamesAsAsked) {
+  temp_dir d;
+  write_file(d / "old", {1, 2});
+  ASSERT_EQ(symlink((d / "nowhere").c_str(), (d / "dangling").c_str()), 0);
+  for (const char* name : {"old", "dangling"}) {
+    disk_file f;
+    EXPECT_FALSE(disk.create_new(disk.context, d / name, f)) << name;
+  }
+  EXPECT_FALSE(file_exists(d / "nowhere")) << "the link was followed";
+  disk_file f;
+  ASSERT_TRUE(disk.create_new(disk.context, d / "new", f));
+  const std::uint8_t b[] = {7, 8, 9};
+  EXPECT_EQ(disk.write_at(disk.context, f, 0, b, 3), 3u);
+  EXPECT_TRUE(disk.close(disk.context, f));
+  EXPECT_FALSE(disk.rename(disk.context, d / "new", d / "old", false));
+  EXPECT_EQ(read_file(d / "old"), bytes({1, 2}));
+  EXPECT_TRUE(disk.rename(disk.context, d / "new", d / "dangling", true));
+  EXPECT_EQ(read_file(d / "dangling"), bytes({7, 8, 9}));
+  EXPECT_EQ(disk.examine(disk.context, d / "dangling", false).kind, disk_kind::file)
+      << "the link is replaced";
+  EXPECT_FALSE(file_exists(d / "new"));
+  EXPECT_TRUE(disk.remove(disk.context, d / "dangling"));
+  EXPECT_FALSE(file_exists(d / "dangling"));
+}
+
+// The file system in memory behaves as the real one does for everything
+// the programs ask of it.
+TEST(MemoryDisk, FilesDirectoriesAndCaseBlindLookup) {
+  memory_disk m;
+  m.files["game/SHIP.HST"] = {1, 2, 3, 4};
+  m.files["game/shipxy.hst"] = {5};
+  m.files["game/sub/x"] = {};
+  const disk_interface mem = memory_disk_interface(m);
+  EXPECT_EQ(mem.find_data_file(mem.context, "game", "ship.hst"), "game/SHIP.HST");
+  EXPECT_EQ(mem.find_data_file(mem.context, "game", "shipxy.hst"), "game/shipxy.hst");
+  EXPECT_EQ(mem.find_data_file(mem.context, "game", "rimwrap.log"), "game/rimwrap.log");
+  EXPECT_EQ(mem.examine(mem.context, "game", true).kind, disk_kind::directory);
+  EXPECT_EQ(mem.examine(mem.context, "gam", true).kind, disk_kind::missing);
+  std::vector<std::string> names;
+  ASSERT_TRUE(mem.list_directory(mem.context, "game", names));
+  EXPECT_EQ(names, (std::vector<std::string>{"SHIP.HST", "shipxy.hst", "sub"}));
+
+  disk_file f;
+  EXPECT_FALSE(mem.open_update(mem.context, "game/missing", f));
+  EXPECT_FALSE(mem.open_read(mem.context, "game", f)) << "a directory";
+  ASSERT_TRUE(mem.open_update(mem.context, "game/SHIP.HST", f));
+  std::uint8_t got[8];
+  EXPECT_EQ(mem.read_at(mem.context, f, 1, got, 8), 3);
+  EXPECT_EQ(mem.read_at(mem.context, f, 4, got, 8), 0);
+  const std::uint8_t b[] = {9, 9};
+  EXPECT_EQ(mem.write_at(mem.context, f, 2, b, 2), 2u);
+  EXPECT_TRUE(mem.close(mem.context, f));
+  EXPECT_EQ(m.files["game/SHIP.HST"], bytes({1, 2, 9, 9}));
+
+  m.files["game/rimwrap.log"] = bytes(50, 'x');
+  ASSERT_TRUE(mem.open_log(mem.context, "game/rimwrap.log", f));
+  EXPECT_TRUE(mem.write_log(mem.context, f, "a\n"));
+  EXPECT_TRUE(mem.close_log(mem.context, f));
+  EXPECT_EQ(as_text(m.files["game/rimwrap.log"]), "a\n");
+  EXPECT_FALSE(mem.open_log(mem.context, "nowhere/rimwrap.log", f)) << "no such directory";
+
+  EXPECT_FALSE(mem.create_new(mem.context, "game/shipxy.hst", f));
+  ASSERT_TRUE(mem.create_new(mem.context, "game/new", f));
+  EXPECT_FALSE(mem.rename(mem.context, "game/new", "game/shipxy.hst", false));
+  EXPECT_TRUE(mem.rename(mem.context, "game/new", "game/shipxy.hst", true));
+  EXPECT_EQ(m.files["game/shipxy.hst"], bytes{});
+  EXPECT_EQ(m.files.count("game/new"), 0u);
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
-// The Windows side of the file access. The ship files are opened through
+// The Windows side of the file access. Files are opened through
 // CreateFileA, which knows no text mode: no byte is translated and a 0x1A
 // ends nothing. Every read and every write names its own offset in an
-// OVERLAPPED block, so a record written back never disturbs the sequential
-// reads, and each write goes to the system at once and is checked there.
-// The log is a C text stream, so its line ends are CR LF.
+// OVERLAPPED block, and each write goes to the system at once and is
+// checked there. The log is written the same way, its "\n" as CR LF. A
+// file's identity is its volume serial number and file index, so that
+// drive letters, subst and links cannot hide it.
 #include <windows.h>
 // After windows.h, which it needs.
-#include <direct.h>
+#include <fcntl.h>
 #include <io.h>
 
 #include <cerrno>
@@ -16,6 +17,20 @@
 #include "disk.h"
 
 namespace {
+
+DWORD last_error = 0;
+std::string last_error_text;
+
+bool failed() {
+  last_error = GetLastError();
+  last_error_text.clear();
+  return false;
+}
+
+bool failed_because(const char* why) {
+  last_error_text = why;
+  return false;
+}
 
 HANDLE handle_of(const disk_file& f) { return reinterpret_cast<HANDLE>(f.handle); }
 
@@ -29,74 +44,230 @@ OVERLAPPED at_offset(std::uint64_t offset) {
 // At most this much per system call, well within a DWORD.
 constexpr std::size_t largest_call = std::size_t{1} << 30;
 
-}  // namespace
-
-void disk_start_run() {}
-
-// A text stream. A pipe in the log's place (Wine shows a Unix FIFO as one)
-// is refused, as on POSIX where a FIFO without a reader cannot be opened.
-std::FILE* disk_open_log(const std::string& path) {
-  std::FILE* log = std::fopen(path.c_str(), "wt");
-  if (log != nullptr &&
-      GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(log)))) == FILE_TYPE_PIPE) {
-    std::fclose(log);
-    return nullptr;
-  }
-  return log;
-}
-
-// The sharing is that of fopen, so other programs may still read and write
-// the files meanwhile. A directory cannot be opened this way; a pipe is
-// refused before any read; devices such as NUL are opened like files.
-bool disk_open_update(const std::string& path, disk_file& f) {
-  const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  if (GetFileType(h) == FILE_TYPE_PIPE) {
-    CloseHandle(h);
-    return false;
-  }
-  f.handle = reinterpret_cast<std::intptr_t>(h);
-  f.read_offset = 0;
-  return true;
-}
-
-std::ptrdiff_t disk_read(disk_file& f, std::uint8_t* out, std::size_t n) {
-  if (n > largest_call) n = largest_call;
-  OVERLAPPED o = at_offset(f.read_offset);
-  DWORD got = 0;
-  if (!ReadFile(handle_of(f), out, static_cast<DWORD>(n), &got, &o)) {
-    return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
-  }
-  f.read_offset += got;
-  return static_cast<std::ptrdiff_t>(got);
-}
-
-bool disk_write_at(disk_file& f, std::uint64_t offset, const std::uint8_t* bytes, std::size_t n) {
+// Writes at `offset`, or at the file pointer when `offset` is null; returns
+// how many bytes the system took before it refused.
+std::size_t write_fully(HANDLE h, const std::uint8_t* bytes, std::size_t n, const std::uint64_t* offset) {
   std::size_t done = 0;
   while (done < n) {
     const std::size_t want = n - done < largest_call ? n - done : largest_call;
-    OVERLAPPED o = at_offset(offset + done);
+    OVERLAPPED o = at_offset(offset != nullptr ? *offset + done : 0);
     DWORD put = 0;
-    if (!WriteFile(handle_of(f), bytes + done, static_cast<DWORD>(want), &put, &o) || put == 0) return false;
+    if (!WriteFile(h, bytes + done, static_cast<DWORD>(want), &put, offset != nullptr ? &o : nullptr)) {
+      failed();
+      break;
+    }
+    if (put == 0) {
+      last_error = ERROR_DISK_FULL;
+      last_error_text.clear();
+      break;
+    }
     done += put;
   }
+  return done;
+}
+
+// A pipe in the file's place (Wine shows a Unix FIFO as one) is refused,
+// as on POSIX, where nothing waits on one.
+bool adopt(HANDLE h, const std::string& path, disk_file& f) {
+  if (h == INVALID_HANDLE_VALUE) return failed();
+  if (GetFileType(h) == FILE_TYPE_PIPE) {
+    CloseHandle(h);
+    return failed_because("a pipe, not a file");
+  }
+  f.handle = reinterpret_cast<std::intptr_t>(h);
+  f.name = path;
   return true;
 }
 
-void disk_close(disk_file& f) {
-  CloseHandle(handle_of(f));
-  f.handle = -1;
+// The sharing is that of fopen, so other programs may still read and write
+// the files meanwhile.
+constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+bool win_open_log(void*, const std::string& path, disk_file& f) {
+  return adopt(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr),
+               path, f);
 }
 
-std::string find_data_file(const std::string& dir, const char* name) { return compose_path(dir, name); }
+bool win_write_log(void*, disk_file& f, const char* text) {
+  std::string crlf;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p == '\n') crlf += '\r';
+    crlf += *p;
+  }
+  return write_fully(handle_of(f), reinterpret_cast<const std::uint8_t*>(crlf.data()), crlf.size(),
+                     nullptr) == crlf.size();
+}
 
-bool disk_entry_exists(const std::string& path) {
+bool win_close(void*, disk_file& f) {
+  const HANDLE h = handle_of(f);
+  f.handle = -1;
+  return CloseHandle(h) != 0 || failed();
+}
+
+// A directory cannot be opened this way; devices such as NUL are opened
+// like files.
+bool win_open_update(void*, const std::string& path, disk_file& f) {
+  return adopt(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
+               path, f);
+}
+
+bool win_open_read(void*, const std::string& path, disk_file& f) {
+  return adopt(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
+               path, f);
+}
+
+std::ptrdiff_t win_read_at(void*, disk_file& f, std::uint64_t offset, std::uint8_t* out, std::size_t n) {
+  if (n > largest_call) n = largest_call;
+  OVERLAPPED o = at_offset(offset);
+  DWORD got = 0;
+  if (!ReadFile(handle_of(f), out, static_cast<DWORD>(n), &got, &o)) {
+    if (GetLastError() == ERROR_HANDLE_EOF) return 0;
+    failed();
+    return -1;
+  }
+  return static_cast<std::ptrdiff_t>(got);
+}
+
+std::size_t win_write_at(void*, disk_file& f, std::uint64_t offset, const std::uint8_t* bytes,
+                         std::size_t n) {
+  return write_fully(handle_of(f), bytes, n, &offset);
+}
+
+std::string win_find_data_file(void*, const std::string& dir, const char* name) {
+  return compose_path(dir, name);
+}
+
+bool win_entry_exists(void*, const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool disk_make_directory(const std::string& path, std::string& error) {
-  if (_mkdir(path.c_str()) == 0 || errno == EEXIST) return true;
-  error = std::strerror(errno);
-  return false;
+disk_entry win_examine(void*, const std::string& path, bool follow_links) {
+  disk_entry e;
+  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow_links ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  const HANDLE h = CreateFileA(path.c_str(), 0, share_all, nullptr, OPEN_EXISTING, flags, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    failed();
+    e.kind = last_error == ERROR_FILE_NOT_FOUND || last_error == ERROR_PATH_NOT_FOUND ? disk_kind::missing
+                                                                                      : disk_kind::unknown;
+    return e;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileType(h) != FILE_TYPE_DISK) {
+    e.kind = disk_kind::other;
+  } else if (!GetFileInformationByHandle(h, &info)) {
+    failed();
+  } else {
+    e.kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? disk_kind::directory
+             : !follow_links && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? disk_kind::link
+                                                                                            : disk_kind::file;
+    e.volume = info.dwVolumeSerialNumber;
+    e.index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  }
+  CloseHandle(h);
+  return e;
+}
+
+bool win_list_directory(void*, const std::string& dir, std::vector<std::string>& names) {
+  WIN32_FIND_DATAA found;
+  const HANDLE h = FindFirstFileA(compose_path(dir.empty() ? "." : dir, "*").c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return failed();
+  names.clear();
+  do {
+    if (std::strcmp(found.cFileName, ".") != 0 && std::strcmp(found.cFileName, "..") != 0)
+      names.push_back(found.cFileName);
+  } while (FindNextFileA(h, &found));
+  const bool complete = GetLastError() == ERROR_NO_MORE_FILES || failed();
+  FindClose(h);
+  return complete;
+}
+
+bool win_make_directory(void*, const std::string& path) {
+  if (CreateDirectoryA(path.c_str(), nullptr)) return true;
+  const DWORD error = GetLastError();
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (error == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return true;
+  SetLastError(error);
+  return failed();
+}
+
+bool win_create_new(void*, const std::string& path, disk_file& f) {
+  return adopt(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr),
+               path, f);
+}
+
+bool win_rename(void*, const std::string& from, const std::string& to, bool replace) {
+  return MoveFileExA(from.c_str(), to.c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0) != 0 || failed();
+}
+
+bool win_remove(void*, const std::string& path) { return DeleteFileA(path.c_str()) != 0 || failed(); }
+
+// The C library's wording where the error has a counterpart there.
+std::string win_error_text(void*) {
+  if (!last_error_text.empty()) return last_error_text;
+  switch (last_error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return std::strerror(ENOENT);
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      return std::strerror(EACCES);
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return std::strerror(EEXIST);
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return std::strerror(ENOSPC);
+    default:
+      return "Windows error " + std::to_string(last_error);
+  }
+}
+
+disk_interface win32_table() {
+  disk_interface d;
+  d.open_log = win_open_log;
+  d.write_log = win_write_log;
+  d.close_log = win_close;
+  d.open_update = win_open_update;
+  d.open_read = win_open_read;
+  d.read_at = win_read_at;
+  d.write_at = win_write_at;
+  d.close = win_close;
+  d.find_data_file = win_find_data_file;
+  d.entry_exists = win_entry_exists;
+  d.examine = win_examine;
+  d.list_directory = win_list_directory;
+  d.make_directory = win_make_directory;
+  d.create_new = win_create_new;
+  d.rename = win_rename;
+  d.remove = win_remove;
+  d.error_text = win_error_text;
+  return d;
+}
+
+}  // namespace
+
+const disk_interface& disk_platform() {
+  static const disk_interface d = win32_table();
+  return d;
+}
+
+// A standard descriptor without a handle behind it gets the null device.
+unsigned disk_start_process(bool) {
+  unsigned closed = 0;
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (_get_osfhandle(fd) != -1) continue;
+    closed |= 1u << fd;
+    const int null_fd = _open("NUL", fd == 0 ? _O_RDONLY : _O_WRONLY);
+    if (null_fd >= 0 && null_fd != fd) {
+      _dup2(null_fd, fd);
+      _close(null_fd);
+    }
+  }
+  return closed;
 }

@@ -1,28 +1,29 @@
 #include "game.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
-
-#include "disk.h"
 
 namespace {
 
 // Reads at most `limit` bytes of a file; false with `error` set when the
 // file cannot be opened or read.
-bool read_prefix(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& out,
-                 std::string& error) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) {
-    error = path + ": " + std::strerror(errno);
+bool read_prefix(const disk_interface& disk, const std::string& path, std::size_t limit,
+                 std::vector<std::uint8_t>& out, std::string& error) {
+  disk_file f;
+  if (!disk.open_read(disk.context, path, f)) {
+    error = path + ": " + disk.error_text(disk.context);
     return false;
   }
   out.resize(limit);
-  const std::size_t got = std::fread(out.data(), 1, limit, f);
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
+  std::size_t got = 0;
+  bool failed = false;
+  while (got < limit) {
+    const std::ptrdiff_t n = disk.read_at(disk.context, f, got, out.data() + got, limit - got);
+    if (n < 0) failed = true;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  disk.close(disk.context, f);
   out.resize(got);
   if (failed) error = path + ": read error";
   return !failed;
@@ -30,19 +31,18 @@ bool read_prefix(const std::string& path, std::size_t limit, std::vector<std::ui
 
 }  // namespace
 
-game load_game(const std::string& dir) {
+game load_game(const disk_interface& disk, const std::string& dir) {
   game g;
-  struct stat st;
-  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+  if (disk.examine(disk.context, dir, true).kind != disk_kind::directory) {
     g.error = dir + ": no such directory";
     g.unreadable = true;
     return g;
   }
   std::vector<std::uint8_t> ships, xy;
-  const std::string ship_path = find_data_file(dir, ship_file_name);
-  const std::string xy_path = find_data_file(dir, shipxy_file_name);
-  if (!read_prefix(ship_path, ship_header_size + slot_count * ship_size, ships, g.error) ||
-      !read_prefix(xy_path, slot_count * shipxy_size, xy, g.error)) {
+  const std::string ship_path = disk.find_data_file(disk.context, dir, ship_file_name);
+  const std::string xy_path = disk.find_data_file(disk.context, dir, shipxy_file_name);
+  if (!read_prefix(disk, ship_path, ship_header_size + slot_count * ship_size, ships, g.error) ||
+      !read_prefix(disk, xy_path, slot_count * shipxy_size, xy, g.error)) {
     g.unreadable = true;
     return g;
   }

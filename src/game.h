@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "disk.h"
 #include "records.h"
 
 struct game {
@@ -14,9 +15,10 @@ struct game {
   bool unreadable = false;        // a file or the directory could not be read at all
 };
 
-// Reads up to 500 slots from both files of `dir`, never writing either.
-// A short file gives the complete records before its end and an error that
-// says how many there were.
-game load_game(const std::string& dir);
+// Reads up to 500 slots from both files of `dir` through the read-only open
+// of `disk`, never writing either: a FIFO or a socket in a file's place is
+// refused, never waited on. A short file gives the complete records before
+// its end and an error that says how many there were.
+game load_game(const disk_interface& disk, const std::string& dir);
 
 #endif  // RIMWRAP_GAME_H

@@ -27,6 +27,10 @@ namespace {
 
 enum exit_code { exit_ok = 0, exit_usage = 1, exit_data = 2 };
 
+// Standard output was closed when rimview started (it is the null device
+// now): whatever is printed there is lost, and is reported so.
+bool stdout_was_closed = false;
+
 const char usage_list[] =
     "usage: rimview list DIR [X Y RADIUS] [--csv]\n"
     "One row per occupied slot of the game in DIR: slot, id, race, name, x, y.\n"
@@ -178,7 +182,7 @@ int cmd_list(const parsed& p) {
     rim = parse_rim({p.args[1], p.args[2], p.args[3]}, error);
     if (!rim) return usage_error(error, usage_list);
   }
-  const game g = load_game(p.args[0]);
+  const game g = load_game(disk_platform(), p.args[0]);
   if (g.unreadable) return fail(exit_data, g.error);
 
   if (p.csv) {
@@ -272,7 +276,7 @@ int cmd_map(const parsed& p) {
   const std::string clash = game_file_at(p.args[0], *p.out);
   if (!clash.empty())
     return fail(exit_usage, "will not write the map over " + clash + ", a file of the game in " + p.args[0]);
-  const game g = load_game(p.args[0]);
+  const game g = load_game(disk_platform(), p.args[0]);
   if (g.unreadable) return fail(exit_data, g.error);
   const std::string svg = render_map(g.ships, *rim);
   std::ofstream out(*p.out, std::ios::binary | std::ios::trunc);
@@ -309,11 +313,13 @@ int cmd_sample(const parsed& p) {
     seed = static_cast<std::uint64_t>(*n);
   }
   const std::string& dir = p.args[0];
-  std::string why;
-  if (!disk_make_directory(dir, why)) return fail(exit_usage, dir + ": " + why);
+  const disk_interface& disk = disk_platform();
+  if (!disk.make_directory(disk.context, dir))
+    return fail(exit_usage, dir + ": " + disk.error_text(disk.context));
   for (const char* name : {ship_file_name, shipxy_file_name}) {
-    const std::string path = find_data_file(dir, name);
-    if (disk_entry_exists(path)) return fail(exit_usage, path + " exists: a sample never overwrites a game");
+    const std::string path = disk.find_data_file(disk.context, dir, name);
+    if (disk.entry_exists(disk.context, path))
+      return fail(exit_usage, path + " exists: a sample never overwrites a game");
   }
   const sample_game s = make_sample(seed);
   std::string error;
@@ -326,6 +332,7 @@ int cmd_sample(const parsed& p) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  stdout_was_closed = (disk_start_process(false) & 2u) != 0;
   if (argc < 2) return std::fputs(usage_all, stderr), exit_usage;
   const std::string command = argv[1];
   if (command == "--help" || command == "-h") return std::fputs(usage_all, stdout), exit_ok;

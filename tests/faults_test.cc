@@ -215,7 +215,7 @@ TEST(FaultHook, KilledBeforeAWriteARerunFinishesTheJob) {
   universe u = two_to_move();
   u.write_to(d.path);
   const run_result r = run_rimwrap(args_for(d, rim_args), with_fault("kill:3"));
-  EXPECT_TRUE(r.signalled("SIGKILL")) << r;
+  EXPECT_TRUE(killed_by_the_hook(r)) << r;
   universe expected = u;
   wrap_slot(expected, 2, {1000, 2000});
   EXPECT_FILES(d, expected);

@@ -254,7 +254,7 @@ TEST_P(Interrupted, KilledBeforeEachWriteThenRunAgain) {
     const run_result r = GetParam().run(d.path, {fault_kind::kill, n});
     std::ostringstream os;
     if (n <= p.writes()) {
-      if (!r.signalled("SIGKILL")) os << "not killed: " << r;
+      if (!killed_by_the_hook(r)) os << "not killed: " << r;
       if (log_in(d.path) != "") os << "log after the kill [" << log_in(d.path) << "]; ";
       const std::string diff = difference(written_up_to(p, n - 1), files_in(d.path));
       if (!diff.empty()) os << "after the kill " << diff << "; ";

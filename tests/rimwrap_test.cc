@@ -73,7 +73,8 @@ TEST(Log, AnOldLogIsReplaced) {
   EXPECT_EQ(log_in(d), msg_done) << r;
 }
 
-// A log that takes no writes changes neither the run nor the files.
+// A log that takes no writes changes neither the run nor the files; the
+// outcome it could not take is on standard error.
 TEST(Log, ALogThatTakesNoWritesChangesNothingElse) {
   temp_dir d;
   universe u;
@@ -82,7 +83,7 @@ TEST(Log, ALogThatTakesNoWritesChangesNothingElse) {
   ASSERT_EQ(symlink("/dev/full", (d / "rimwrap.log").c_str()), 0);
   const run_result r = run_rimwrap(args_for(d, rim_args));
   EXPECT_EQ(r.exit_code, 0) << r;
-  EXPECT_EQ(r.err, "") << r;
+  EXPECT_EQ(r.err, msg_done) << r;
   wrap_slot(u, 1, {1000, 2000});
   EXPECT_FILES(d, u);
 }

@@ -219,6 +219,10 @@ std::string target_text(const std::string& text) {
   return out;
 }
 
+bool killed_by_the_hook(const run_result& r) {
+  return r.signalled("SIGKILL") || (target_is_windows() && r.failure.empty() && r.exit_code == 137);
+}
+
 std::ostream& operator<<(std::ostream& os, const run_result& r) {
   os << "\ncommand: " << r.program;
   for (const std::string& a : r.args) os << " '" << a << "'";

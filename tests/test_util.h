@@ -125,7 +125,8 @@ struct run_options {
   std::optional<std::uint64_t> file_size_limit;          // RLIMIT_FSIZE for the child
   std::vector<std::pair<std::string, std::string>> env;  // set in the child's environment
   // For run_rimwrap: run the build with the fault hook, with this
-  // instruction in RIMWRAP_FAULT ("kill:N", "eio:N", "short:N:K").
+  // instruction in RIMWRAP_FAULT ("kill:N", "eio:N", "short:N:K",
+  // "cut:N:K"; disk_fault.h).
   std::optional<std::string> fault;
 };
 inline run_options in_dir(std::optional<std::string> cwd) {
@@ -157,6 +158,10 @@ struct run_result {
   std::string err;
   bool signalled(const char* name) const { return signal == name; }
 };
+// Whether the fault hook's kill ended the run: SIGKILL on POSIX, exit code
+// 137 from TerminateProcess for a Windows build.
+bool killed_by_the_hook(const run_result& r);
+
 // The command, the working directory, the data directory's listing, the
 // exit status (code or signal) and both streams.
 std::ostream& operator<<(std::ostream& os, const run_result& r);

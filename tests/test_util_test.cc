@@ -69,14 +69,6 @@ TEST(Runner, ShowsTheWorkingDirectoryAndTheDataDirectory) {
   EXPECT_NE(text.find("\n  rimwrap.log "), std::string::npos) << text;
 }
 
-TEST(Runner, AFaultAskedOfATargetWithoutTheHookFailsLoudly) {
-  if (target_has_fault_hook()) GTEST_SKIP() << "skipped: this target has a build with the fault hook";
-  temp_dir d;
-  const run_result r = run_rimwrap({d.path, "1", "2", "3"}, with_fault("eio:1"));
-  EXPECT_NE(r.failure, "") << r;
-  EXPECT_EQ(log_in(d), "") << "nothing ran";
-}
-
 TEST(FirstDifference, NamesTheOffsetTheBytesAndTheLengths) {
   EXPECT_EQ(first_difference({1, 2, 3}, {1, 2, 3}), "");
   EXPECT_EQ(first_difference({1, 2, 3, 4}, {1, 2, 9, 4}),

@@ -1,0 +1,142 @@
+#include "disk_fault.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <signal.h>
+#include <unistd.h>
+#endif
+
+#include <cstdlib>
+
+namespace {
+
+// Reads a decimal number up to `end` (':' or the end of the text).
+bool parse_count(const char*& p, char end, unsigned long& out) {
+  if (*p < '0' || *p > '9') return false;
+  out = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    if (out > 100000000ul) return false;
+    out = out * 10 + static_cast<unsigned long>(*p - '0');
+  }
+  if (*p != end) return false;
+  if (end != '\0') ++p;
+  return true;
+}
+
+// Ends the process at once, with nothing flushed or closed.
+[[noreturn]] void die_now() {
+#ifdef _WIN32
+  TerminateProcess(GetCurrentProcess(), 137);
+#else
+  kill(getpid(), SIGKILL);
+#endif
+  std::_Exit(137);  // not reached
+}
+
+std::size_t faulty_write_at(void* context, disk_file& f, std::uint64_t offset, const std::uint8_t* bytes,
+                            std::size_t n) {
+  fault_plan& plan = *static_cast<fault_plan*>(context);
+  const disk_interface& below = *plan.below;
+  ++plan.writes_made;
+  if (plan.kind != fault_plan::none && plan.writes_made == plan.write_number) {
+    switch (plan.kind) {
+      case fault_plan::kill_before:
+        die_now();
+      case fault_plan::fail_eio:
+        return 0;
+      case fault_plan::fill_up:
+        plan.disk_full = true;
+        break;
+      case fault_plan::cut_short: {
+        const std::size_t k = plan.bytes_left < n ? plan.bytes_left : n;
+        return below.write_at(below.context, f, offset, bytes, k);
+      }
+      case fault_plan::none:
+        break;
+    }
+  }
+  if (!plan.disk_full) return below.write_at(below.context, f, offset, bytes, n);
+  const std::size_t k = plan.bytes_left < n ? plan.bytes_left : n;
+  const std::size_t put = k == 0 ? 0 : below.write_at(below.context, f, offset, bytes, k);
+  plan.bytes_left -= static_cast<unsigned long>(put);
+  return put;
+}
+
+// Every other function passes straight through to the table below.
+#define PASS_THROUGH(member, result, params, args)            \
+  result faulty_##member params {                             \
+    const fault_plan& c = *static_cast<fault_plan*>(context); \
+    return c.below->member args;                              \
+  }
+
+PASS_THROUGH(open_log, bool, (void* context, const std::string& p, disk_file& f), (c.below->context, p, f))
+PASS_THROUGH(write_log, bool, (void* context, disk_file& f, const char* t), (c.below->context, f, t))
+PASS_THROUGH(close_log, bool, (void* context, disk_file& f), (c.below->context, f))
+PASS_THROUGH(open_update, bool, (void* context, const std::string& p, disk_file& f), (c.below->context, p, f))
+PASS_THROUGH(open_read, bool, (void* context, const std::string& p, disk_file& f), (c.below->context, p, f))
+PASS_THROUGH(read_at, std::ptrdiff_t,
+             (void* context, disk_file& f, std::uint64_t o, std::uint8_t* out, std::size_t n),
+             (c.below->context, f, o, out, n))
+PASS_THROUGH(close, bool, (void* context, disk_file& f), (c.below->context, f))
+PASS_THROUGH(find_data_file, std::string, (void* context, const std::string& d, const char* n),
+             (c.below->context, d, n))
+PASS_THROUGH(entry_exists, bool, (void* context, const std::string& p), (c.below->context, p))
+PASS_THROUGH(examine, disk_entry, (void* context, const std::string& p, bool follow),
+             (c.below->context, p, follow))
+PASS_THROUGH(list_directory, bool, (void* context, const std::string& d, std::vector<std::string>& n),
+             (c.below->context, d, n))
+PASS_THROUGH(make_directory, bool, (void* context, const std::string& p), (c.below->context, p))
+PASS_THROUGH(create_new, bool, (void* context, const std::string& p, disk_file& f), (c.below->context, p, f))
+PASS_THROUGH(rename, bool, (void* context, const std::string& a, const std::string& b, bool r),
+             (c.below->context, a, b, r))
+PASS_THROUGH(remove, bool, (void* context, const std::string& p), (c.below->context, p))
+PASS_THROUGH(error_text, std::string, (void* context), (c.below->context))
+
+#undef PASS_THROUGH
+
+}  // namespace
+
+bool parse_fault_plan(const std::string& text, fault_plan& plan) {
+  plan = fault_plan{};  // the table below is set by fault_disk_interface
+  if (text.empty()) return true;
+  const char* p = text.c_str();
+  bool ok = false;
+  const auto starts = [&](const char* word, fault_plan::kind_t kind) {
+    const std::string w = word;
+    if (text.compare(0, w.size(), w) != 0) return false;
+    p += w.size();
+    plan.kind = kind;
+    return true;
+  };
+  if (starts("kill:", fault_plan::kill_before) || starts("eio:", fault_plan::fail_eio)) {
+    ok = parse_count(p, '\0', plan.write_number);
+  } else if (starts("short:", fault_plan::fill_up) || starts("cut:", fault_plan::cut_short)) {
+    ok = parse_count(p, ':', plan.write_number) && parse_count(p, '\0', plan.bytes_left);
+  }
+  return ok && plan.write_number != 0;
+}
+
+disk_interface fault_disk_interface(const disk_interface& below, fault_plan& plan) {
+  plan.below = &below;
+  disk_interface d = below;
+  d.context = &plan;
+  d.open_log = faulty_open_log;
+  d.write_log = faulty_write_log;
+  d.close_log = faulty_close_log;
+  d.open_update = faulty_open_update;
+  d.open_read = faulty_open_read;
+  d.read_at = faulty_read_at;
+  d.write_at = faulty_write_at;
+  d.close = faulty_close;
+  d.find_data_file = faulty_find_data_file;
+  d.entry_exists = faulty_entry_exists;
+  d.examine = faulty_examine;
+  d.list_directory = faulty_list_directory;
+  d.make_directory = faulty_make_directory;
+  d.create_new = faulty_create_new;
+  d.rename = faulty_rename;
+  d.remove = faulty_remove;
+  d.error_text = faulty_error_text;
+  return d;
+}

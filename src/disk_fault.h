@@ -1,0 +1,42 @@
+// A table that sits above another one and makes its record writes fail on
+// purpose, as SQLite's test VFS sits above the OS layer: the same faults on
+// every platform, for the test build rimwrap_faulty only. The shipped
+// rimwrap never has one.
+#ifndef RIMWRAP_DISK_FAULT_H
+#define RIMWRAP_DISK_FAULT_H
+
+#include <string>
+
+#include "disk.h"
+
+// What is to fail. The record writes (write_at, position and ship records
+// alike) are counted from 1 in the order made:
+//   kill:N     the process ends itself at once just before write N, as a
+//              kill or a power cut would (SIGKILL on POSIX; on Windows
+//              TerminateProcess with exit code 137);
+//   eio:N      write N fails with nothing of it written;
+//   short:N:K  from write N on the disk takes only K more bytes and then
+//              refuses every write, as a disk that fills up for good: with K
+//              below the record's length write N puts its first K bytes into
+//              the file, and nothing written after it can put them back;
+//   cut:N:K    write N takes only its first K bytes and then fails, as on a
+//              full disk or at a file-size limit, where bytes already in the
+//              file can still be written over: later writes are taken.
+struct fault_plan {
+  enum kind_t { none, kill_before, fail_eio, fill_up, cut_short } kind = none;
+  unsigned long write_number = 0;         // N, from 1
+  unsigned long bytes_left = 0;           // K
+  unsigned long writes_made = 0;          // the writes counted so far
+  bool disk_full = false;                 // fill_up has begun
+  const disk_interface* below = nullptr;  // the table the faults sit above
+};
+
+// Reads an instruction as above; "" is no fault. False for anything else,
+// so that a mistyped instruction never quietly becomes a run without one.
+bool parse_fault_plan(const std::string& text, fault_plan& plan);
+
+// The table `below` with `plan` applied to its writes; both must outlive
+// it. Every other function is that of `below`.
+disk_interface fault_disk_interface(const disk_interface& below, fault_plan& plan);
+
+#endif  // RIMWRAP_DISK_FAULT_H

@@ -1,0 +1,191 @@
+#include "disk_memory.h"
+
+#include <cstring>
+#include <functional>
+
+#include "cmdline.h"
+
+namespace {
+
+memory_disk& disk_of(void* context) { return *static_cast<memory_disk*>(context); }
+
+// The reason for the last failure; every table over a memory_disk shares it.
+std::string last_error;
+
+bool failed(const char* why) {
+  last_error = why;
+  return false;
+}
+
+// The directory part of a path, "" for a bare name.
+std::string directory_of(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash);
+}
+
+// A directory is there when it is the current one or holds a file.
+bool is_directory(const memory_disk& m, std::string dir) {
+  while (!dir.empty() && dir.back() == '/') dir.pop_back();
+  if (dir.empty() || dir == ".") return true;
+  const std::string prefix = dir + "/";
+  const auto it = m.files.lower_bound(prefix);
+  return it != m.files.end() && it->first.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The path of a directory's entries: "dir/", nothing for the current one.
+std::string entries_of(std::string dir) {
+  while (!dir.empty() && dir.back() == '/') dir.pop_back();
+  return dir.empty() || dir == "." ? "" : dir + "/";
+}
+
+bool open_existing(void* context, const std::string& path, disk_file& f) {
+  memory_disk& m = disk_of(context);
+  if (m.files.count(path) == 0)
+    return failed(is_directory(m, path) ? "Is a directory" : "No such file or directory");
+  f.handle = 0;
+  f.name = path;
+  return true;
+}
+
+bool memory_open_log(void* context, const std::string& path, disk_file& f) {
+  memory_disk& m = disk_of(context);
+  if (!is_directory(m, directory_of(path))) return failed("No such file or directory");
+  if (m.files.count(path) == 0 && is_directory(m, path)) return failed("Is a directory");
+  m.files[path].clear();
+  f.handle = 0;
+  f.name = path;
+  return true;
+}
+
+bool memory_write_log(void* context, disk_file& f, const char* text) {
+  std::vector<std::uint8_t>& file = disk_of(context).files[f.name];
+  file.insert(file.end(), text, text + std::strlen(text));
+  return true;
+}
+
+bool memory_close(void*, disk_file& f) {
+  f.handle = -1;
+  return true;
+}
+
+std::ptrdiff_t memory_read_at(void* context, disk_file& f, std::uint64_t offset, std::uint8_t* out,
+                              std::size_t n) {
+  const std::vector<std::uint8_t>& file = disk_of(context).files[f.name];
+  if (offset >= file.size()) return 0;
+  const std::size_t from = static_cast<std::size_t>(offset);
+  const std::size_t got = std::min(n, file.size() - from);
+  std::memcpy(out, file.data() + from, got);
+  return static_cast<std::ptrdiff_t>(got);
+}
+
+std::size_t memory_write_at(void* context, disk_file& f, std::uint64_t offset, const std::uint8_t* bytes,
+                            std::size_t n) {
+  std::vector<std::uint8_t>& file = disk_of(context).files[f.name];
+  const std::size_t from = static_cast<std::size_t>(offset);
+  if (file.size() < from + n) file.resize(from + n);
+  std::memcpy(file.data() + from, bytes, n);
+  return n;
+}
+
+bool memory_entry_exists(void* context, const std::string& path) {
+  const memory_disk& m = disk_of(context);
+  return m.files.count(path) != 0 || is_directory(m, path);
+}
+
+bool memory_list_directory(void* context, const std::string& dir, std::vector<std::string>& names) {
+  const memory_disk& m = disk_of(context);
+  if (!is_directory(m, dir)) return failed("No such file or directory");
+  const std::string prefix = entries_of(dir);
+  names.clear();
+  for (auto it = m.files.lower_bound(prefix); it != m.files.end(); ++it) {
+    if (it->first.compare(0, prefix.size(), prefix) != 0) break;
+    const std::string rest = it->first.substr(prefix.size());
+    const std::string name = rest.substr(0, rest.find('/'));
+    if (names.empty() || names.back() != name) names.push_back(name);
+  }
+  return true;
+}
+
+std::string memory_find_data_file(void* context, const std::string& dir, const char* name) {
+  std::string exact = compose_path(dir, name);
+  if (memory_entry_exists(context, exact)) return exact;
+  std::vector<std::string> names;
+  if (!memory_list_directory(context, dir, names)) return exact;
+  std::string found;
+  int matches = 0;
+  for (const std::string& n : names) {
+    if (equal_ignoring_case(n.c_str(), name)) {
+      found = n;
+      ++matches;
+    }
+  }
+  return matches == 1 ? compose_path(dir, found.c_str()) : exact;
+}
+
+// A file's identity is its path: the map has no other names for it.
+disk_entry memory_examine(void* context, const std::string& path, bool) {
+  const memory_disk& m = disk_of(context);
+  disk_entry e;
+  e.kind = m.files.count(path) != 0 ? disk_kind::file
+           : is_directory(m, path)  ? disk_kind::directory
+                                    : disk_kind::missing;
+  e.index = std::hash<std::string>{}(path);
+  return e;
+}
+
+// A directory of the map needs no making: it is there once a file is.
+bool memory_make_directory(void* context, const std::string& path) {
+  if (disk_of(context).files.count(path) != 0) return failed("Not a directory");
+  return true;
+}
+
+bool memory_create_new(void* context, const std::string& path, disk_file& f) {
+  memory_disk& m = disk_of(context);
+  if (memory_entry_exists(context, path)) return failed("File exists");
+  m.files[path];
+  f.handle = 0;
+  f.name = path;
+  return true;
+}
+
+bool memory_rename(void* context, const std::string& from, const std::string& to, bool replace) {
+  memory_disk& m = disk_of(context);
+  const auto it = m.files.find(from);
+  if (it == m.files.end()) return failed("No such file or directory");
+  if (!replace && memory_entry_exists(context, to)) return failed("File exists");
+  std::vector<std::uint8_t> content = std::move(it->second);
+  m.files.erase(it);
+  m.files[to] = std::move(content);
+  return true;
+}
+
+bool memory_remove(void* context, const std::string& path) {
+  return disk_of(context).files.erase(path) != 0 || failed("No such file or directory");
+}
+
+std::string memory_error_text(void*) { return last_error; }
+
+}  // namespace
+
+disk_interface memory_disk_interface(memory_disk& m) {
+  disk_interface d;
+  d.context = &m;
+  d.open_log = memory_open_log;
+  d.write_log = memory_write_log;
+  d.close_log = memory_close;
+  d.open_update = open_existing;
+  d.open_read = open_existing;
+  d.read_at = memory_read_at;
+  d.write_at = memory_write_at;
+  d.close = memory_close;
+  d.find_data_file = memory_find_data_file;
+  d.entry_exists = memory_entry_exists;
+  d.examine = memory_examine;
+  d.list_directory = memory_list_directory;
+  d.make_directory = memory_make_directory;
+  d.create_new = memory_create_new;
+  d.rename = memory_rename;
+  d.remove = memory_remove;
+  d.error_text = memory_error_text;
+  return d;
+}

@@ -1,0 +1,26 @@
+// A file system held in memory, behind the same table as the real ones: for
+// the browser page, which has no file system of its own, and for tests of
+// the record pass that need no disk.
+#ifndef RIMWRAP_DISK_MEMORY_H
+#define RIMWRAP_DISK_MEMORY_H
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "disk.h"
+
+// Every file under its path exactly as the programs compose it (directory,
+// "/", file name: "game/ship.hst"). A directory is there when some file lies
+// in it; the log is a file of the map like any other, its lines ending in
+// "\n". Nothing is ever a FIFO, a device or a link.
+struct memory_disk {
+  std::map<std::string, std::vector<std::uint8_t>> files;
+};
+
+// The table over `m`, which must outlive it. Data files are found ignoring
+// case as on POSIX.
+disk_interface memory_disk_interface(memory_disk& m);
+
+#endif  // RIMWRAP_DISK_MEMORY_H

@@ -1,0 +1,23 @@
+// One whole run of rimwrap on the file system it is given: the paths, the
+// log, the two opens, the record pass, every message and the exit code.
+// rimwrap's main sets up the process and calls it with disk_platform(); the
+// test build rimwrap_faulty calls it with a table that fails on purpose, the
+// browser page and the unit tests with a file system in memory.
+#ifndef RIMWRAP_PASS_H
+#define RIMWRAP_PASS_H
+
+#include "disk.h"
+
+// Exit codes: 0 success, 1 set-up failure, 2 read failure, 3 write failure.
+//
+// The outcome of a run is never lost silently: a message that cannot be
+// written to the log whole (a write fails, or the close of the log does)
+// goes to standard error as well, and the exit code is that of the run.
+//
+// A record is written whole or not at all, as far as the system lets it be
+// known: when a record write is taken only in part, the bytes already
+// written are put back as they were before the failure is reported, so
+// that a rerun after any failure gives the files of one clean run.
+int rimwrap_run(const disk_interface& disk, int argc, const char* const* argv);
+
+#endif  // RIMWRAP_PASS_H

@@ -1,0 +1,183 @@
+// One whole run of rimwrap on a file system in memory, and under the fault
+// table: the messages, the exit codes and what a failed record write leaves.
+#include "pass.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "disk_fault.h"
+#include "disk_memory.h"
+#include "test_util.h"
+
+namespace {
+
+const std::string done = "All's gone OK! Thanks using Rimwrap(v1.0) by Korvenlab!\n";
+const std::string write_ship = "Cannot write ship.hst file!\n ";
+const std::string write_shipxy = "Cannot write shipxy.hst file!\n ";
+
+// Two ships beyond the rim about (2000, 2000) of radius 1000: slot 2 goes
+// from (3100, 2000) to (1000, 2000), slot 5 from (2000, 800) to (2000, 3000).
+universe two_to_move() {
+  universe u;
+  u.place(2, 3100, 2000);
+  u.place(5, 2000, 800);
+  return u;
+}
+
+universe two_moved() {
+  universe u = two_to_move();
+  wrap_slot(u, 2, {1000, 2000});
+  wrap_slot(u, 5, {2000, 3000});
+  return u;
+}
+
+memory_disk game_in_memory(const universe& u) {
+  memory_disk m;
+  m.files["game/ship.hst"] = u.ship_file();
+  m.files["game/shipxy.hst"] = u.shipxy_file();
+  return m;
+}
+
+int run(const disk_interface& disk, const std::vector<std::string>& args) {
+  std::vector<const char*> argv = {"rimwrap"};
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  argv.push_back(nullptr);
+  return rimwrap_run(disk, static_cast<int>(argv.size() - 1), argv.data());
+}
+
+const std::vector<std::string> wrap = {"game", "2000", "2000", "1000"};
+
+TEST(Run, WrapsInMemoryAsOnDisk) {
+  memory_disk m = game_in_memory(two_to_move());
+  EXPECT_EQ(run(memory_disk_interface(m), wrap), 0);
+  EXPECT_EQ(as_text(m.files["game/rimwrap.log"]), done);
+  EXPECT_EQ(first_difference(two_moved().ship_file(), m.files["game/ship.hst"]), "");
+  EXPECT_EQ(first_difference(two_moved().shipxy_file(), m.files["game/shipxy.hst"]), "");
+}
+
+// Every outcome that is decided before or in the pass, from the files given.
+TEST(Run, EachOutcomeWithItsLogAndExitCode) {
+  const universe u = two_to_move();
+  bytes short_xy = u.shipxy_file();
+  short_xy.resize(3999);
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    bool ship, shipxy;
+    bytes xy;
+    int code;
+    std::string log;
+  } cases[] = {
+      {"usage", {"game", "1"}, true, true, u.shipxy_file(), 1, "Error using Rimwrap. Please read doc!\n"},
+      {"no ship.hst", wrap, false, true, u.shipxy_file(), 1, "Cannot found ship.hst file!\nProg. Aborted!\n"},
+      {"no shipxy.hst", wrap, true, false, {}, 1, "Cannot found shipxy.hst file!\nProg. Aborted!\n"},
+      {"short shipxy.hst", wrap, true, true, short_xy, 2, "Cannot read shipxy.hst file!\n "},
+      {"without changes", {"game", "a", "b", "c", "d"}, true, true, u.shipxy_file(), 0, done},
+  };
+  for (const auto& c : cases) {
+    memory_disk m;
+    if (c.ship) m.files["game/ship.hst"] = u.ship_file();
+    if (c.shipxy) m.files["game/shipxy.hst"] = c.xy;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run(memory_disk_interface(m), c.args), c.code) << c.name;
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(as_text(m.files["game/rimwrap.log"]), c.log) << c.name;
+    EXPECT_EQ(err, c.code == 1 && c.args.size() == 2 ? c.log : "") << c.name;
+    // The two ships are wrapped before the pass reaches slot 500.
+    const bytes ship_after = c.code == 2 ? two_moved().ship_file() : u.ship_file();
+    if (c.ship) {
+      EXPECT_EQ(first_difference(ship_after, m.files["game/ship.hst"]), "") << c.name;
+    }
+  }
+}
+
+// A record write cut after k bytes, for every k of a position record and of
+// a ship record: the record is put back as it was, the failure is reported,
+// and a rerun gives the files of one clean run.
+TEST(Run, ARecordCutShortIsPutBackAndARerunHeals) {
+  const universe u = two_to_move();
+  for (const int n : {3, 4}) {  // slot 5's position record, then its ship record
+    const std::size_t size = n == 3 ? shipxy_size : ship_size;
+    for (std::size_t k = 1; k < size; ++k) {
+      memory_disk m = game_in_memory(u);
+      fault_plan plan;
+      ASSERT_TRUE(parse_fault_plan("cut:" + std::to_string(n) + ":" + std::to_string(k), plan));
+      const disk_interface below = memory_disk_interface(m);
+      const disk_interface faulty = fault_disk_interface(below, plan);
+      const std::string at = "write " + std::to_string(n) + " cut after " + std::to_string(k);
+      EXPECT_EQ(run(faulty, wrap), 3) << at;
+      EXPECT_EQ(as_text(m.files["game/rimwrap.log"]), n == 3 ? write_shipxy : write_ship) << at;
+      // Slot 2 done, slot 5's position record in when its ship record failed.
+      universe expected = two_moved();
+      expected.ships[4] = u.ships[4];
+      if (n == 3) expected.positions[4] = u.positions[4];
+      EXPECT_EQ(first_difference(expected.ship_file(), m.files["game/ship.hst"]), "") << at;
+      EXPECT_EQ(first_difference(expected.shipxy_file(), m.files["game/shipxy.hst"]), "") << at;
+      EXPECT_EQ(run(memory_disk_interface(m), wrap), 0) << at;
+      EXPECT_EQ(first_difference(two_moved().ship_file(), m.files["game/ship.hst"]), "") << at;
+      EXPECT_EQ(first_difference(two_moved().shipxy_file(), m.files["game/shipxy.hst"]), "") << at;
+    }
+  }
+}
+
+// On a disk that takes nothing more, the bytes of a cut record cannot be
+// put back: the failure is still reported, and nothing else is touched.
+TEST(Run, ARecordThatCannotBePutBackIsStillReported) {
+  memory_disk m = game_in_memory(two_to_move());
+  fault_plan plan;
+  ASSERT_TRUE(parse_fault_plan("short:2:12", plan));
+  const disk_interface below = memory_disk_interface(m);
+  EXPECT_EQ(run(fault_disk_interface(below, plan), wrap), 3);
+  EXPECT_EQ(as_text(m.files["game/rimwrap.log"]), write_ship);
+  bytes expected = two_to_move().ship_file();
+  const bytes moved = two_moved().ship_file();
+  std::copy_n(moved.begin() + ship_header_size + ship_size, 12,
+              expected.begin() + ship_header_size + ship_size);
+  EXPECT_EQ(first_difference(expected, m.files["game/ship.hst"]), "");
+}
+
+// A log that takes no message, or fails at its close: each message of the
+// run reaches standard error instead, and the exit code is the run's.
+bool refuse_write(void*, disk_file&, const char*) { return false; }
+bool refuse_close(void*, disk_file&) { return false; }
+
+TEST(Run, AMessageTheLogCannotTakeGoesToStandardError) {
+  for (const bool at_close : {false, true}) {
+    const struct {
+      bool ship;
+      int code;
+      std::string message;
+    } cases[] = {
+        {true, 0, done},
+        {false, 1, "Cannot found ship.hst file!\nProg. Aborted!\n"},
+    };
+    for (const auto& c : cases) {
+      memory_disk m = game_in_memory(two_to_move());
+      if (!c.ship) m.files.erase("game/ship.hst");
+      disk_interface broken = memory_disk_interface(m);
+      if (at_close)
+        broken.close_log = refuse_close;
+      else
+        broken.write_log = refuse_write;
+      testing::internal::CaptureStderr();
+      EXPECT_EQ(run(broken, wrap), c.code);
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message) << (at_close ? "close" : "write");
+    }
+  }
+}
+
+TEST(FaultPlan, ReadsOnlyWhatItKnows) {
+  fault_plan p;
+  EXPECT_TRUE(parse_fault_plan("", p));
+  EXPECT_EQ(p.kind, fault_plan::none);
+  EXPECT_TRUE(parse_fault_plan("cut:7:3", p));
+  EXPECT_EQ(p.kind, fault_plan::cut_short);
+  EXPECT_EQ(p.write_number, 7u);
+  EXPECT_EQ(p.bytes_left, 3u);
+  for (const char* bad : {"eio", "eio:0", "eio:x", "kill:1:2", "short:1", "short:1:", "cut:1", "cut:1:2:3"})
+    EXPECT_FALSE(parse_fault_plan(bad, p)) << bad;
+}
+
+}  // namespace

@@ -1,0 +1,23 @@
+// rimwrap_faulty: rimwrap with the fault table of disk_fault.h above the
+// platform's, following the instruction in the environment variable
+// RIMWRAP_FAULT. For the tests only; never installed.
+#include <cstdio>
+#include <cstdlib>
+
+#include "disk.h"
+#include "disk_fault.h"
+#include "pass.h"
+
+int main(int argc, char** argv) {
+  disk_start_process(true);
+  const char* text = std::getenv("RIMWRAP_FAULT");
+  static fault_plan plan;
+  if (!parse_fault_plan(text != nullptr ? text : "", plan)) {
+    std::fprintf(stderr,
+                 "rimwrap_faulty: RIMWRAP_FAULT='%s' is not kill:N, eio:N, short:N:K or cut:N:K (N >= 1)\n",
+                 text);
+    return 125;
+  }
+  const disk_interface faulty = fault_disk_interface(disk_platform(), plan);
+  return rimwrap_run(faulty, argc, argv);
+}
