@@ -160,6 +160,8 @@ run_result run_under_strace(const std::string& dir, const fault& f) {
 std::string strace_unavailable() {
   static const std::string why = [] {
     const std::string strace = find_program("strace"), echo = find_program("echo");
+    if (!target_is_this_build())
+      return "strace stops this build's rimwrap, not the program under test, " + target().rimwrap;
     if (strace.empty()) return std::string("strace is not installed");
     if (echo.empty()) return std::string("no echo program to try strace on");
     const run_result r = run_program_at(strace, {"-f", "-qq", "-o", "/dev/null", "-e", "trace=write", "-e",
