@@ -13,7 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "cmdline.h"
+#include "paths.h"
 #include "disk.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "cmdline.h"
+#include "paths.h"
 #include "disk.h"
 #include "game.h"
 #include "map.h"

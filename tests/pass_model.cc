@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "cmdline.h"
+#include "number_args.h"
 #include "rim.h"
 
 const char model_msg_usage[] = "Error using Rimwrap. Please read doc!\n";
