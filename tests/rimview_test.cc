@@ -52,11 +52,6 @@ std::vector<std::string> csv_fields(const std::string& line) {
   return out;
 }
 
-struct game_files {
-  bytes ships, positions;
-};
-game_files files_of(const temp_dir& d) { return {read_file(d / "ship.hst"), read_file(d / "shipxy.hst")}; }
-
 std::int16_t ship_field(const bytes& ships, int slot, std::size_t offset) {
   return load_i16(ships.data() + ship_header_size + static_cast<std::size_t>(slot - 1) * ship_size + offset);
 }
@@ -68,9 +63,6 @@ TEST(Sample, IsCompleteAndTheSameForTheSameSeed) {
     ASSERT_EQ(r.exit_code, 0) << r;
     EXPECT_EQ(r.out, "") << r;
   }
-  auto files_in = [](const std::string& dir) {
-    return game_files{read_file(dir + "/ship.hst"), read_file(dir + "/shipxy.hst")};
-  };
   const game_files fa = files_in(a / "game"), fb = files_in(b / "game"), fc = files_in(c / "game");
   EXPECT_EQ(fa.ships.size(), 53502u);
   EXPECT_EQ(fa.positions.size(), 4000u);
@@ -94,10 +86,10 @@ TEST(Sample, NeverOverwritesAGame) {
 TEST(List, PreviewAgreesWithRimwrap) {
   temp_dir d;
   ASSERT_EQ(run_rimview({"sample", d.path, "--seed", "11"}).exit_code, 0);
-  const game_files before = files_of(d);
+  const game_files before = files_in(d);
   const run_result list = run_rimview({"list", d.path, "2000", "2000", "1000", "--csv"});
   ASSERT_EQ(list.exit_code, 0) << list;
-  EXPECT_EQ(files_of(d).ships, before.ships) << "list changed ship.hst";
+  EXPECT_EQ(files_in(d).ships, before.ships) << "list changed ship.hst";
 
   const std::vector<std::string> lines = split_lines(list.out);
   ASSERT_FALSE(lines.empty());
@@ -114,7 +106,7 @@ TEST(List, PreviewAgreesWithRimwrap) {
   EXPECT_GT(moves.size(), 20u);
 
   ASSERT_EQ(run_rimwrap({d.path, "2000", "2000", "1000"}).exit_code, 0);
-  const game_files after = files_of(d);
+  const game_files after = files_in(d);
   for (int slot = 1; slot <= slot_count; ++slot) {
     const auto it = moves.find(slot);
     const std::size_t at = ship_header_size + static_cast<std::size_t>(slot - 1) * ship_size;
@@ -127,6 +119,9 @@ TEST(List, PreviewAgreesWithRimwrap) {
     EXPECT_EQ(ship_field(after.ships, slot, 13), it->second.first) << "slot " << slot;
     EXPECT_EQ(ship_field(after.ships, slot, 15), it->second.second) << "slot " << slot;
   }
+  const run_outcome model = model_run(before, {"2000", "2000", "1000"});
+  EXPECT_EQ(difference(model.files, after), "") << "rimwrap against the model of a pass";
+  EXPECT_EQ(model.moved().size(), moves.size()) << "the preview against the model of a pass";
 
   const run_result again = run_rimview({"list", d.path, "2000", "2000", "1000"});
   EXPECT_EQ(again.exit_code, 0) << again;
@@ -159,12 +154,12 @@ TEST(List, ShowsNamesSafelyAndQuotesCsv) {
 TEST(Map, IsWellFormedWithAMarkPerShipAndAnArrowPerMove) {
   temp_dir d;
   ASSERT_EQ(run_rimview({"sample", d.path}).exit_code, 0);
-  const game_files before = files_of(d);
+  const game_files before = files_in(d);
   const std::string svg = d / "map.svg";
   const run_result r = run_rimview({"map", d.path, "2000", "2000", "1000", "-o", svg});
   ASSERT_EQ(r.exit_code, 0) << r;
-  EXPECT_EQ(files_of(d).ships, before.ships);
-  EXPECT_EQ(files_of(d).positions, before.positions);
+  EXPECT_EQ(files_in(d).ships, before.ships);
+  EXPECT_EQ(files_in(d).positions, before.positions);
 
   const run_result list = run_rimview({"list", d.path, "2000", "2000", "1000", "--csv"});
   int occupied = -1, beyond = 0;
