@@ -194,13 +194,24 @@ bool posix_create_new(void*, const std::string& path, disk_file& f) {
   return true;
 }
 
-// Without `replace`, a hard link makes the new name only where none is
-// there; the old name then goes.
+// Without `replace`: renameat2's RENAME_NOREPLACE where the system and the
+// file system have it; else a hard link, which makes the new name only where
+// none is there, the old name then going; else (a file system without hard
+// links) a look for the new name just before a plain rename.
 bool posix_rename(void*, const std::string& from, const std::string& to, bool replace) {
   if (replace) return ::rename(from.c_str(), to.c_str()) == 0 || failed_with(errno);
-  if (link(from.c_str(), to.c_str()) != 0) return failed_with(errno);
-  unlink(from.c_str());
-  return true;
+#ifdef RENAME_NOREPLACE
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return failed_with(errno);
+#endif
+  if (link(from.c_str(), to.c_str()) == 0) {
+    unlink(from.c_str());
+    return true;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP) return failed_with(errno);
+  struct stat st;
+  if (lstat(to.c_str(), &st) == 0) return failed_with(EEXIST);
+  return ::rename(from.c_str(), to.c_str()) == 0 || failed_with(errno);
 }
 
 bool posix_remove(void*, const std::string& path) { return unlink(path.c_str()) == 0 || failed_with(errno); }

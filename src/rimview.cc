@@ -9,8 +9,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -237,33 +235,93 @@ bool is_game_file_name(const std::string& name) {
   return false;
 }
 
-// The game file that writing to `out` would replace, or empty when none. An
-// existing output is compared, as a file (device and inode, so through any
-// link), with every entry of the game directory whose name is a game file's
-// name whatever its case. An output not yet there would be created in the
-// directory its links lead to, under the name they end with: refused when
-// that is the game directory and a game file's name.
-std::string game_file_at(const std::string& dir, const std::string& out) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  if (fs::exists(fs::path(out), ec)) {
-    for (const fs::directory_entry& e : fs::directory_iterator(fs::path(dir), ec)) {
-      std::error_code same_ec;
-      if (is_game_file_name(e.path().filename().string()) && fs::equivalent(e.path(), fs::path(out), same_ec))
-        return e.path().string();
-    }
-    return "";
+// The last part of a path and what stands before it ("" for a bare name).
+std::size_t last_separator(const std::string& path) {
+#ifdef _WIN32
+  return path.find_last_of("/\\:");
+#else
+  return path.find_last_of('/');
+#endif
+}
+std::string base_name(const std::string& path) {
+  const std::size_t at = last_separator(path);
+  return at == std::string::npos ? path : path.substr(at + 1);
+}
+std::string directory_part(const std::string& path) {
+  const std::size_t at = last_separator(path);
+  return at == std::string::npos ? "" : path.substr(0, at + 1);
+}
+
+bool same_file(const disk_entry& a, const disk_entry& b) {
+  return a.volume == b.volume && a.index == b.index;
+}
+
+// Why writing a picture to `out` could harm a game, or "" when it cannot.
+// Refused: a game file's name in any case, anywhere; a target that is the
+// same file as one of the game's (by identity, so through links, other
+// spellings and drive letters); a target that is no plain file; and
+// whenever that cannot be made sure of. A link at the target is replaced,
+// never followed, but one that leads to a game file is refused all the same.
+std::string output_refusal(const disk_interface& disk, const std::string& dir, const std::string& out) {
+  const std::string name = base_name(out);
+  if (name.empty() || name == "." || name == "..") return "it names a directory";
+  if (is_game_file_name(name)) return "ship.hst, shipxy.hst and rimwrap.log are the files of a game";
+  const disk_entry at = disk.examine(disk.context, out, false);
+  if (at.kind == disk_kind::directory) return "it is a directory";
+  if (at.kind == disk_kind::other) return "it is a FIFO, socket or device, not a file";
+  if (at.kind == disk_kind::unknown) return "it cannot be examined: " + disk.error_text(disk.context);
+  if (at.kind == disk_kind::missing) return "";
+  const disk_entry target = disk.examine(disk.context, out, true);
+  if (target.kind == disk_kind::unknown) return "where it leads cannot be examined";
+  if (target.kind == disk_kind::missing) return "";
+  std::vector<std::string> names;
+  if (!disk.list_directory(disk.context, dir, names))
+    return "the game's directory cannot be listed to make sure it is none of the game's files: " +
+           disk.error_text(disk.context);
+  for (const std::string& n : names) {
+    if (!is_game_file_name(n)) continue;
+    const disk_entry g = disk.examine(disk.context, compose_path(dir, n.c_str()), true);
+    if (g.kind == disk_kind::unknown)
+      return "the game's " + n + " cannot be examined to make sure it is not that file";
+    if (g.kind != disk_kind::missing && same_file(g, target)) return "it is the game's " + n;
   }
-  fs::path target = out;
-  for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(target, ec)); ++hops) {
-    const fs::path next = fs::read_symlink(target, ec);
-    if (ec) break;
-    target = next.is_absolute() ? next : target.parent_path() / next;
-  }
-  const fs::path parent = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-  if (is_game_file_name(target.filename().string()) && fs::equivalent(parent, fs::path(dir), ec))
-    return target.string();
   return "";
+}
+
+// Writes `text` to a new file beside `out` and renames it over `out` when
+// it is complete: an existing picture is replaced whole or not at all, and
+// a link at `out` is replaced, not followed. False with `error` set; the
+// new file is then removed.
+bool write_replacing(const disk_interface& disk, const std::string& out, const std::string& text,
+                     std::string& error) {
+  disk_file f;
+  std::string temp;
+  for (int i = 0; i < 1000; ++i) {
+    temp = directory_part(out) + "." + base_name(out) + "." + std::to_string(i) + ".tmp";
+    if (disk.create_new(disk.context, temp, f)) break;
+    if (!disk.entry_exists(disk.context, temp)) {
+      error = temp + ": " + disk.error_text(disk.context);
+      return false;
+    }
+    temp.clear();
+  }
+  if (temp.empty()) {
+    error = out + ": no free name for a new file beside it";
+    return false;
+  }
+  const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
+  bool ok = disk.write_at(disk.context, f, 0, data, text.size()) == text.size();
+  if (!ok) error = out + ": " + disk.error_text(disk.context);
+  if (!disk.close(disk.context, f) && ok) {
+    ok = false;
+    error = out + ": " + disk.error_text(disk.context);
+  }
+  if (ok && !disk.rename(disk.context, temp, out, true)) {
+    ok = false;
+    error = out + ": " + disk.error_text(disk.context);
+  }
+  if (!ok) disk.remove(disk.context, temp);
+  return ok;
 }
 
 int cmd_map(const parsed& p) {
@@ -273,32 +331,64 @@ int cmd_map(const parsed& p) {
   std::string error;
   const std::optional<coord> rim = parse_rim({p.args[1], p.args[2], p.args[3]}, error);
   if (!rim) return usage_error(error, usage_map);
-  const std::string clash = game_file_at(p.args[0], *p.out);
-  if (!clash.empty())
-    return fail(exit_usage, "will not write the map over " + clash + ", a file of the game in " + p.args[0]);
-  const game g = load_game(disk_platform(), p.args[0]);
+  const disk_interface& disk = disk_platform();
+  const std::string refusal = output_refusal(disk, p.args[0], *p.out);
+  if (!refusal.empty()) return fail(exit_usage, "will not write the map over " + *p.out + ": " + refusal);
+  const game g = load_game(disk, p.args[0]);
   if (g.unreadable) return fail(exit_data, g.error);
-  const std::string svg = render_map(g.ships, *rim);
-  std::ofstream out(*p.out, std::ios::binary | std::ios::trunc);
-  out << svg;
-  out.close();
-  if (!out) return fail(exit_usage, "cannot write " + *p.out);
+  if (!write_replacing(disk, *p.out, render_map(g.ships, *rim), error))
+    return fail(exit_usage, "cannot write the map: " + error);
   if (!g.error.empty()) return fail(exit_data, g.error);
   return exit_ok;
 }
 
-bool write_all(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error) {
-  std::FILE* f = std::fopen(path.c_str(), "wbx");  // never over an existing file
-  if (f == nullptr) {
-    error = path + ": " + std::strerror(errno);
+// Writes a whole file under a new name; false with `error` set, the file
+// then removed.
+bool write_new(const disk_interface& disk, const std::string& path, const std::vector<std::uint8_t>& bytes,
+               std::string& error) {
+  disk_file f;
+  if (!disk.create_new(disk.context, path, f)) {
+    error = path + ": " + disk.error_text(disk.context);
     return false;
   }
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (std::fclose(f) != 0 || !ok) {
-    error = path + ": write failed";
+  bool ok = disk.write_at(disk.context, f, 0, bytes.data(), bytes.size()) == bytes.size();
+  if (!ok) error = path + ": " + disk.error_text(disk.context);
+  if (!disk.close(disk.context, f) && ok) {
+    ok = false;
+    error = path + ": " + disk.error_text(disk.context);
+  }
+  if (!ok) disk.remove(disk.context, path);
+  return ok;
+}
+
+// Writes both files of a sample game under new names and gives them their
+// own names at the end, never over an existing entry: a failure anywhere
+// leaves no part of a game behind.
+bool write_game(const disk_interface& disk, const std::string& dir, const sample_game& s,
+                std::string& error) {
+  const std::string ship_path = compose_path(dir, ship_file_name);
+  const std::string xy_path = compose_path(dir, shipxy_file_name);
+  const std::string ship_temp = compose_path(dir, ".ship.hst.new");
+  const std::string xy_temp = compose_path(dir, ".shipxy.hst.new");
+  // Left by a run that was stopped half way, if at all.
+  disk.remove(disk.context, ship_temp);
+  disk.remove(disk.context, xy_temp);
+  if (!write_new(disk, ship_temp, ship_file_image(slot_count, s.ships), error)) return false;
+  if (!write_new(disk, xy_temp, shipxy_file_image(s.positions), error)) {
+    disk.remove(disk.context, ship_temp);
     return false;
   }
-  return true;
+  if (!disk.rename(disk.context, ship_temp, ship_path, false)) {
+    error = ship_path + ": " + disk.error_text(disk.context);
+  } else if (!disk.rename(disk.context, xy_temp, xy_path, false)) {
+    error = xy_path + ": " + disk.error_text(disk.context);
+    disk.remove(disk.context, ship_path);
+  } else {
+    return true;
+  }
+  disk.remove(disk.context, ship_temp);
+  disk.remove(disk.context, xy_temp);
+  return false;
 }
 
 int cmd_sample(const parsed& p) {
@@ -321,18 +411,13 @@ int cmd_sample(const parsed& p) {
     if (disk.entry_exists(disk.context, path))
       return fail(exit_usage, path + " exists: a sample never overwrites a game");
   }
-  const sample_game s = make_sample(seed);
   std::string error;
-  if (!write_all(compose_path(dir, ship_file_name), ship_file_image(slot_count, s.ships), error) ||
-      !write_all(compose_path(dir, shipxy_file_name), shipxy_file_image(s.positions), error))
-    return fail(exit_usage, error);
+  if (!write_game(disk, dir, make_sample(seed), error)) return fail(exit_usage, error);
   return exit_ok;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  stdout_was_closed = (disk_start_process(false) & 2u) != 0;
+// Runs the command; what it prints goes to standard output.
+int run_command(int argc, char** argv) {
   if (argc < 2) return std::fputs(usage_all, stderr), exit_usage;
   const std::string command = argv[1];
   if (command == "--help" || command == "-h") return std::fputs(usage_all, stdout), exit_ok;
@@ -349,4 +434,39 @@ int main(int argc, char** argv) {
   if (command == "list") return cmd_list(p);
   if (command == "map") return cmd_map(p);
   return cmd_sample(p);
+}
+
+// Whether the command prints to standard output when it succeeds.
+bool prints(int argc, char** argv) {
+  if (argc < 2) return false;
+  const std::string command = argv[1];
+  if (command == "list" || command == "--help" || command == "-h" || command == "--version") return true;
+  for (int i = 2; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--help" || a == "-h") return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// Output that does not reach standard output (a full device, a closed
+// descriptor, an error at the flush or the close) is reported, and the
+// exit code is then not 0.
+int main(int argc, char** argv) {
+  stdout_was_closed = (disk_start_process(false) & 2u) != 0;
+  if (stdout_was_closed && prints(argc, argv))
+    return fail(exit_usage, "cannot write standard output: it is closed");
+  errno = 0;
+  int code = run_command(argc, argv);
+  const bool failed = std::ferror(stdout) != 0;
+  const int flushed = std::fflush(stdout);
+  const int error = errno;
+  if (failed || flushed != 0 || std::fclose(stdout) != 0) {
+    const int why = errno != 0 ? errno : error;
+    std::fprintf(stderr, "rimview: cannot write standard output: %s\n",
+                 why != 0 ? std::strerror(why) : "write error");
+    if (code == exit_ok) code = exit_usage;
+  }
+  return code;
 }

@@ -175,8 +175,7 @@ universe two_to_move() {
 }
 
 TEST(FaultHook, AFailedWriteStopsTheRunAtThatRecord) {
-  if (!target_has_fault_hook())
-    GTEST_SKIP() << "skipped: there is no build of rimwrap with the fault hook for " << target().rimwrap;
+  if (!faulty_unavailable().empty()) GTEST_SKIP() << "skipped: " << faulty_unavailable();
   const struct {
     std::string fault;
     std::string message;
@@ -209,13 +208,12 @@ TEST(FaultHook, AFailedWriteStopsTheRunAtThatRecord) {
 // Killed before the third record write, the run leaves slot 2 rewritten and
 // slot 5 untouched; a normal run then finishes the job.
 TEST(FaultHook, KilledBeforeAWriteARerunFinishesTheJob) {
-  if (!target_has_fault_hook())
-    GTEST_SKIP() << "skipped: there is no build of rimwrap with the fault hook for " << target().rimwrap;
+  if (!faulty_unavailable().empty()) GTEST_SKIP() << "skipped: " << faulty_unavailable();
   temp_dir d;
   universe u = two_to_move();
   u.write_to(d.path);
   const run_result r = run_rimwrap(args_for(d, rim_args), with_fault("kill:3"));
-  EXPECT_TRUE(killed_by_the_hook(r)) << r;
+  EXPECT_TRUE(killed_by_fault_hook(r)) << r;
   universe expected = u;
   wrap_slot(expected, 2, {1000, 2000});
   EXPECT_FILES(d, expected);
@@ -228,8 +226,7 @@ TEST(FaultHook, KilledBeforeAWriteARerunFinishesTheJob) {
 // Cut after 12 bytes, slot 2's ship record holds its new warp, waypoint and
 // the first byte of dyWaypoint, and its old bytes from there on.
 TEST(FaultHook, AWriteCutShortIsAFailure) {
-  if (!target_has_fault_hook())
-    GTEST_SKIP() << "skipped: there is no build of rimwrap with the fault hook for " << target().rimwrap;
+  if (!faulty_unavailable().empty()) GTEST_SKIP() << "skipped: " << faulty_unavailable();
   temp_dir d;
   universe u = two_to_move();
   u.write_to(d.path);
@@ -249,8 +246,7 @@ TEST(FaultHook, AWriteCutShortIsAFailure) {
 // A mistyped instruction stops the test build before it touches anything;
 // the shipped rimwrap takes no notice of the variable at all.
 TEST(FaultHook, OnlyTheTestBuildReadsTheInstruction) {
-  if (!target_has_fault_hook())
-    GTEST_SKIP() << "skipped: there is no build of rimwrap with the fault hook for " << target().rimwrap;
+  if (!faulty_unavailable().empty()) GTEST_SKIP() << "skipped: " << faulty_unavailable();
   for (const std::string bad : {"eio", "eio:0", "eio:x", "kill:1:2", "short:1", "short:1:", "cut:1"}) {
     temp_dir d;
     universe u = two_to_move();

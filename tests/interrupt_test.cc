@@ -104,11 +104,13 @@ const game_files& uninterrupted() {
 // ---------------------------------------------------------------------------
 // The two mechanisms.
 
-enum class fault_kind { kill, eio, cut };
+// A kill, an I/O error, a disk that fills up for good after k more bytes,
+// or a write cut after k bytes on a disk that still takes overwrites.
+enum class fault_kind { kill, eio, fill, cut };
 struct fault {
   fault_kind kind;
   int n;      // the record write, from 1
-  int k = 0;  // for a cut: the bytes that get written
+  int k = 0;  // for fill and cut: the bytes that get written
 };
 
 std::string find_program(const std::string& name) {
@@ -156,12 +158,13 @@ run_result run_under_strace(const std::string& dir, const fault& f) {
 }
 
 // Whether strace can trace and inject here, tried on a program that has
-// nothing to do with rimwrap: echo whose one write fails must say so.
+// nothing to do with rimwrap: echo whose one write fails must say so. It
+// runs the native build only.
 std::string strace_unavailable() {
   static const std::string why = [] {
-    const std::string strace = find_program("strace"), echo = find_program("echo");
     if (!target_is_this_build())
-      return "strace stops this build's rimwrap, not the program under test, " + target().rimwrap;
+      return "strace stops the native build only, not " + target().rimwrap + " under " + launcher_name();
+    const std::string strace = find_program("strace"), echo = find_program("echo");
     if (strace.empty()) return std::string("strace is not installed");
     if (echo.empty()) return std::string("no echo program to try strace on");
     const run_result r = run_program_at(strace, {"-f", "-qq", "-o", "/dev/null", "-e", "trace=write", "-e",
@@ -177,16 +180,13 @@ std::string strace_unavailable() {
 
 // The build with the fault hook, through the tests' one runner.
 run_result run_faulty(const std::string& dir, const fault& f) {
-  std::string instruction = f.kind == fault_kind::kill  ? "kill:"
-                            : f.kind == fault_kind::eio ? "eio:"
-                                                        : "short:";
+  std::string instruction = f.kind == fault_kind::kill   ? "kill:"
+                            : f.kind == fault_kind::eio  ? "eio:"
+                            : f.kind == fault_kind::fill ? "short:"
+                                                         : "cut:";
   instruction += std::to_string(f.n);
-  if (f.kind == fault_kind::cut) instruction += ":" + std::to_string(f.k);
+  if (f.kind == fault_kind::fill || f.kind == fault_kind::cut) instruction += ":" + std::to_string(f.k);
   return run_rimwrap(with_dir(dir), with_fault(instruction));
-}
-std::string faulty_unavailable() {
-  return target_has_fault_hook() ? ""
-                                 : "there is no build of rimwrap with the fault hook for " + target().rimwrap;
 }
 
 void PrintTo(const mechanism& m, std::ostream* os) { *os << m.name; }
@@ -256,7 +256,7 @@ TEST_P(Interrupted, KilledBeforeEachWriteThenRunAgain) {
     const run_result r = GetParam().run(d.path, {fault_kind::kill, n});
     std::ostringstream os;
     if (n <= p.writes()) {
-      if (!killed_by_the_hook(r)) os << "not killed: " << r;
+      if (!killed_by_fault_hook(r)) os << "not killed: " << r;
       if (log_in(d.path) != "") os << "log after the kill [" << log_in(d.path) << "]; ";
       const std::string diff = difference(written_up_to(p, n - 1), files_in(d.path));
       if (!diff.empty()) os << "after the kill " << diff << "; ";
@@ -298,10 +298,12 @@ TEST_P(Interrupted, EachWriteFailingWithAnIoErrorThenRunAgain) {
 // decides again from the ship record as it stands.
 game_files predicted_after_cut(const game_files& cut) { return model_pass(cut, rim).files; }
 
-// A write cut short after k bytes, for every k inside one position record and
-// one ship record: exit code 3 and that record's message, no byte outside
-// the record changed. A rerun heals the cut unless it left a mixed position
-// in the ship record: which cut points heal follows from the geometry.
+// A disk that fills up for good during a write, after k bytes of it, for
+// every k inside one position record and one ship record: exit code 3 and
+// that record's message, no byte outside the record changed. The first k
+// bytes cannot be put back on such a disk, so a rerun heals the cut unless
+// it left a mixed position in the ship record: which cut points heal
+// follows from the geometry.
 TEST_P(Interrupted, WriteCutShortAtEveryByteThenRunAgain) {
   if (!GetParam().can_cut) GTEST_SKIP() << "skipped: " << GetParam().name << " cannot cut a write short";
   const game_plan& p = plan();
@@ -327,7 +329,7 @@ TEST_P(Interrupted, WriteCutShortAtEveryByteThenRunAgain) {
     for (std::size_t k = 1; k < size; ++k) {
       temp_dir d;
       put_files(d.path, p.before);
-      const run_result r = GetParam().run(d.path, {fault_kind::cut, n, static_cast<int>(k)});
+      const run_result r = GetParam().run(d.path, {fault_kind::fill, n, static_cast<int>(k)});
       const game_files cut = after_writes(p.before, p.pass.writes, static_cast<std::size_t>(n - 1), k);
       std::ostringstream os;
       if (r.exit_code != 3) os << "exit " << r.exit_code << r;
@@ -358,6 +360,37 @@ TEST_P(Interrupted, WriteCutShortAtEveryByteThenRunAgain) {
     if (!w.ship_record) {
       EXPECT_EQ(healed.size(), size - 1) << "a cut position record always heals";
     }
+  }
+}
+
+// A write cut after k bytes where the bytes already in the file can still
+// be written over (a full disk, a file-size limit), for every k inside one
+// position record and one ship record: the record is put back as it was,
+// so the files are those of the writes before it, the failure is reported,
+// and a rerun always gives the files of one uninterrupted run.
+TEST_P(Interrupted, WriteCutAndPutBackAtEveryByteThenRunAgain) {
+  if (!GetParam().can_cut) GTEST_SKIP() << "skipped: " << GetParam().name << " cannot cut a write short";
+  const game_plan& p = plan();
+  const int position_write = p.writes() / 2 - (p.writes() / 2 + 1) % 2;  // odd: a position record
+  for (const int n : {position_write, position_write + 1, p.writes()}) {
+    const record_write& w = write_number(p.pass, n);
+    std::vector<std::string> problems;
+    for (std::size_t k = 1; k < w.content.size(); ++k) {
+      temp_dir d;
+      put_files(d.path, p.before);
+      const run_result r = GetParam().run(d.path, {fault_kind::cut, n, static_cast<int>(k)});
+      std::ostringstream os;
+      if (r.exit_code != 3) os << "exit " << r.exit_code << r;
+      const std::string& message = w.ship_record ? msg_write_ship : msg_write_shipxy;
+      if (log_in(d.path) != message) os << "log [" << log_in(d.path) << "]; ";
+      const std::string diff = difference(written_up_to(p, n - 1), files_in(d.path));
+      if (!diff.empty()) os << "after the cut " << diff << "; ";
+      os << rerun_problem(d.path);
+      if (!os.str().empty()) problems.push_back("cut after " + std::to_string(k) + " bytes: " + os.str());
+    }
+    EXPECT_TRUE(problems.empty()) << (w.ship_record ? "ship" : "position") << " record of slot " << w.slot
+                                  << " (write " << n << "):\n"
+                                  << join(problems, 10);
   }
 }
 

@@ -212,15 +212,16 @@ TEST(Map, NeverWritesOverAFileOfTheGame) {
        std::nullopt, true},
       {"a hard link to the position file", none, "other/map.svg", "", "", "other/map.svg", "game/shipxy.hst",
        std::nullopt, true},
-      {"a link to the log yet to be made", no_log, "other/map.svg", "other/map.svg", "../game/rimwrap.log",
-       "", "", std::nullopt, true},
+      {"a link to the log yet to be made: replaced, not followed", no_log, "other/map.svg", "other/map.svg",
+       "../game/rimwrap.log", "", "", std::nullopt, false},
       {"the ship file through a linked directory", none, "other/g/ship.hst", "other/g", "../game", "", "",
        std::nullopt, true},
       {"the log by a dotted path", none, "game/./../game/rimwrap.log", "", "", "", "", std::nullopt, true},
       {"the ship file by a relative name", none, "ship.hst", "", "", "", "", "game", true},
       {"a picture beside the game", none, "game/map.svg", "", "", "", "", std::nullopt, false},
       {"a picture named like a game file", none, "game/ship.hst.svg", "", "", "", "", std::nullopt, false},
-      {"a ship.hst of another directory", none, "other/ship.hst", "", "", "", "", std::nullopt, false},
+      {"a ship.hst of another directory", none, "other/ship.hst", "", "", "", "", std::nullopt, true},
+      {"a SHIPXY.HST of another directory", none, "other/SHIPXY.HST", "", "", "", "", std::nullopt, true},
   };
   std::string not_applied;
   for (const auto& c : cases) {
@@ -261,7 +262,10 @@ TEST(Map, NeverWritesOverAFileOfTheGame) {
     if (!c.refused) {
       EXPECT_EQ(r.exit_code, 0) << c.what << r;
       EXPECT_NE(as_text(read_file(base / c.out)).find("<svg"), std::string::npos) << c.what;
+      struct stat st;
+      EXPECT_TRUE(lstat((base / c.out).c_str(), &st) == 0 && S_ISREG(st.st_mode)) << c.what << ": not a file";
       EXPECT_EQ(snapshot(), before) << c.what;
+      EXPECT_FALSE(c.game == no_log && file_exists(base / "game/rimwrap.log")) << c.what << ": link followed";
       continue;
     }
     EXPECT_EQ(r.exit_code, 1) << c.what << r;

@@ -193,8 +193,6 @@ bool target_is_this_build() {
          target().rimview == std::filesystem::absolute(RIMVIEW_BIN).string();
 }
 
-bool target_has_fault_hook() { return !target().rimwrap_faulty.empty(); }
-
 std::string launcher_name() {
   std::string name;
   for (const std::string& w : target().launcher) name += (name.empty() ? "" : " ") + w;
@@ -219,7 +217,7 @@ std::string target_text(const std::string& text) {
   return out;
 }
 
-bool killed_by_the_hook(const run_result& r) {
+bool killed_by_fault_hook(const run_result& r) {
   return r.signalled("SIGKILL") || (target_is_windows() && r.failure.empty() && r.exit_code == 137);
 }
 
@@ -349,11 +347,11 @@ run_result run_program(const std::string& program, const std::vector<std::string
 // A fault asked of a target that has no build with the hook is a mistake
 // in the test: it fails loudly rather than running the shipped program.
 run_result run_rimwrap(const std::vector<std::string>& args, const run_options& options) {
-  if (options.fault && !target_has_fault_hook()) {
+  if (options.fault && !faulty_unavailable().empty()) {
     run_result r;
     r.program = target().rimwrap;
     r.args = args;
-    r.failure = "no build of rimwrap with the fault hook for this target";
+    r.failure = faulty_unavailable();
     return r;
   }
   return run_program(options.fault ? target().rimwrap_faulty : target().rimwrap, args, options, true, 0);
@@ -361,6 +359,13 @@ run_result run_rimwrap(const std::vector<std::string>& args, const run_options& 
 
 run_result run_rimview(const std::vector<std::string>& args, const run_options& options) {
   return run_program(target().rimview, args, options, true, 1);
+}
+
+std::string faulty_unavailable() {
+  return target().rimwrap_faulty.empty()
+             ? "the programs under test are another build and RIMWRAP_TEST_RIMWRAP_FAULTY names no "
+               "fault-hook build of theirs"
+             : "";
 }
 
 run_result run_program_at(const std::string& program, const std::vector<std::string>& args,

@@ -41,9 +41,6 @@ bool target_is_windows();
 // True when the programs under test are the native ones built beside the
 // tests, run directly (no RIMWRAP_TEST_* override).
 bool target_is_this_build();
-// Whether a build of rimwrap with the fault hook is there for the target:
-// the native one beside the tests, or the one the environment names.
-bool target_has_fault_hook();
 // The launcher's command, or "" for the native programs; for skip messages.
 std::string launcher_name();
 // An absolute path as the program under test sees it: "/tmp/x" stays on
@@ -160,7 +157,7 @@ struct run_result {
 };
 // Whether the fault hook's kill ended the run: SIGKILL on POSIX, exit code
 // 137 from TerminateProcess for a Windows build.
-bool killed_by_the_hook(const run_result& r);
+bool killed_by_fault_hook(const run_result& r);
 
 // The command, the working directory, the data directory's listing, the
 // exit status (code or signal) and both streams.
@@ -173,6 +170,10 @@ std::ostream& operator<<(std::ostream& os, const run_result& r);
 // argument and rimview's second.
 run_result run_rimwrap(const std::vector<std::string>& args, const run_options& options = {});
 run_result run_rimview(const std::vector<std::string>& args, const run_options& options = {});
+
+// Why the fault-hook build cannot be run, or "" when it can: the programs
+// under test are another build and RIMWRAP_TEST_RIMWRAP_FAULTY names none.
+std::string faulty_unavailable();
 
 // Runs any program, given by its path, with these arguments after its name,
 // directly and with the arguments as given, whatever the program under test.
