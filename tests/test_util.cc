@@ -1,9 +1,13 @@
 #include "test_util.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -270,18 +274,52 @@ std::string listing_of(const std::string& dir) {
   return out;
 }
 
-// Waits for the child; a wait that fails for any reason but a signal is
-// reported, never retried (ECHILD would repeat for ever).
-void wait_for(pid_t pid, run_result& result) {
-  int status = 0;
+// Reads both pipes while the child runs, whichever it fills first, until
+// the child has ended and all it wrote is read; then waits for it. The end
+// of the child, not of the pipes, ends the reading: a process it left
+// behind (Wine's server) may hold the pipes open long after.
+void collect(pid_t pid, int out_fd, int err_fd, run_result& result) {
+  // Readable when the child ends (Linux 5.3 on); without it, a look every
+  // 10 ms.
+  const int pid_fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  pollfd fds[3] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}, {pid_fd, POLLIN, 0}};
+  std::string* to[2] = {&result.out, &result.err};
+  bool ended = false;
   for (;;) {
-    if (waitpid(pid, &status, 0) == pid) break;
-    if (errno == EINTR) continue;
-    result.failure = std::string("waitpid failed: ") + std::strerror(errno);
-    return;
+    const int ready = poll(fds, 3, ended ? 0 : pid_fd >= 0 ? -1 : 10);
+    if (ready < 0 && errno != EINTR) break;
+    for (int i = 0; i < 2 && ready > 0; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        to[i]->append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+      }
+    }
+    if (ended && ready <= 0) break;  // all that the child wrote is read
+    if (!ended && (fds[2].fd < 0 || fds[2].revents != 0 || (fds[0].fd < 0 && fds[1].fd < 0))) {
+      int status = 0;
+      const pid_t got = waitpid(pid, &status, fds[0].fd < 0 && fds[1].fd < 0 ? 0 : WNOHANG);
+      if (got == pid) {
+        if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+        if (WIFSIGNALED(status)) result.signal = signal_name(WTERMSIG(status));
+        ended = true;
+      } else if (got < 0 && errno != EINTR) {
+        // Never retried: ECHILD would repeat for ever.
+        result.failure = std::string("waitpid failed: ") + std::strerror(errno);
+        ended = true;
+      }
+      if (fds[2].fd >= 0 && ended) {
+        close(fds[2].fd);
+        fds[2].fd = -1;
+      }
+    }
   }
-  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.signal = signal_name(WTERMSIG(status));
+  for (const pollfd& p : fds)
+    if (p.fd >= 0) close(p.fd);
 }
 
 // Runs the program, as the program under test (under the launcher, with
@@ -295,9 +333,6 @@ run_result run_program(const std::string& program, const std::vector<std::string
   const std::vector<std::string> launcher = is_target ? target().launcher : std::vector<std::string>{};
   std::vector<std::pair<std::string, std::string>> env = options.env;
   if (options.fault) env.emplace_back("RIMWRAP_FAULT", *options.fault);
-  temp_dir io;
-  const std::string out_path = io / "stdout";
-  const std::string err_path = io / "stderr";
   run_result result;
   result.program = launcher.empty() ? program : launcher_name() + " " + program;
   result.args = target_args;
@@ -307,19 +342,33 @@ run_result run_program(const std::string& program, const std::vector<std::string
     result.data_dir = (dir.is_absolute() ? dir : std::filesystem::path(result.cwd) / dir).string();
   }
 
+  // Close-on-exec, so that a child started meanwhile by another thread
+  // holds none of them open.
+  int out[2], err[2], dead[2];
+  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0 || pipe2(dead, O_CLOEXEC) != 0)
+    throw std::runtime_error("pipe failed");
+  close(dead[0]);  // no reader, ever
   const pid_t pid = fork();
   if (pid < 0) {
     result.failure = std::string("fork failed: ") + std::strerror(errno);
+    for (const int fd : {out[0], out[1], err[0], err[1], dead[1]}) close(fd);
     return result;
   }
   if (pid == 0) {
-    const int in = open("/dev/null", O_RDONLY);
-    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0 || err < 0) _exit(125);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
+    signal(SIGPIPE, SIG_DFL);  // as a shell would start it
+    const int null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int full_fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    if (null_fd < 0) _exit(125);
+    const auto put = [&](int fd, stream_as how, int captured) {
+      if (how == stream_as::captured) dup2(captured, fd);
+      if (how == stream_as::dead_pipe) dup2(dead[1], fd);
+      if (how == stream_as::full && (full_fd < 0 || dup2(full_fd, fd) < 0)) _exit(125);
+      if (how == stream_as::closed) close(fd);
+    };
+    dup2(null_fd, 0);
+    put(1, options.out, out[1]);
+    put(2, options.err, err[1]);
+    if (options.stdin_closed) close(0);
     if (options.cwd && chdir(options.cwd->c_str()) != 0) _exit(125);
     if (options.file_size_limit) {
       const rlimit lim{*options.file_size_limit, *options.file_size_limit};
@@ -327,6 +376,11 @@ run_result run_program(const std::string& program, const std::vector<std::string
     }
     for (const auto& [name, value] : env)
       if (setenv(name.c_str(), value.c_str(), 1) != 0) _exit(125);
+    if (options.uid) {
+      const passwd* pw = getpwuid(*options.uid);
+      const gid_t gid = pw != nullptr ? pw->pw_gid : *options.uid;
+      if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(*options.uid) != 0) _exit(125);
+    }
     std::vector<char*> argv;
     for (const std::string& w : launcher) argv.push_back(const_cast<char*>(w.c_str()));
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -335,9 +389,10 @@ run_result run_program(const std::string& program, const std::vector<std::string
     execvp(argv[0], argv.data());
     _exit(126);
   }
-  wait_for(pid, result);
-  result.out = as_text(read_file(out_path));
-  result.err = as_text(read_file(err_path));
+  close(out[1]);
+  close(err[1]);
+  close(dead[1]);
+  collect(pid, out[0], err[0], result);
   if (!result.data_dir.empty()) result.listing = listing_of(result.data_dir);
   return result;
 }
@@ -371,6 +426,33 @@ std::string faulty_unavailable() {
 run_result run_program_at(const std::string& program, const std::vector<std::string>& args,
                           const run_options& options) {
   return run_program(program, args, options, false, -1);
+}
+
+// Made once with useradd, as a system user without a home directory.
+const test_user& second_user() {
+  static const test_user u = [] {
+    test_user t;
+    constexpr char name[] = "rimwrap-test";
+    if (geteuid() != 0) {
+      t.unavailable = "the tests do not run as root, so no second user can be made or taken on";
+      return t;
+    }
+    if (getpwnam(name) == nullptr &&
+        std::system("useradd --system --no-create-home --shell /usr/sbin/nologin rimwrap-test "
+                    ">/dev/null 2>&1") != 0) {
+      t.unavailable = "useradd could not make the user rimwrap-test";
+      return t;
+    }
+    const passwd* pw = getpwnam(name);
+    if (pw == nullptr) {
+      t.unavailable = "the user rimwrap-test cannot be found after useradd";
+      return t;
+    }
+    t.uid = pw->pw_uid;
+    t.gid = pw->pw_gid;
+    return t;
+  }();
+  return u;
 }
 
 std::string first_difference(const bytes& expected, const bytes& actual) {

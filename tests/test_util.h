@@ -117,6 +117,12 @@ std::string difference(const game_files& expected, const game_files& actual);
 inline game_files files_of_expected(const universe& u) { return u.files(); }
 inline game_files files_of_expected(const game_files& f) { return f; }
 
+// How the child's standard output or error is given to it: `captured` is a
+// pipe that the runner reads (a file-size limit of the child cannot cut
+// it), `closed` no descriptor at all, `dead_pipe` a pipe that nobody
+// reads, `full` /dev/full.
+enum class stream_as { captured, closed, dead_pipe, full };
+
 struct run_options {
   std::optional<std::string> cwd;
   std::optional<std::uint64_t> file_size_limit;          // RLIMIT_FSIZE for the child
@@ -125,6 +131,10 @@ struct run_options {
   // instruction in RIMWRAP_FAULT ("kill:N", "eio:N", "short:N:K",
   // "cut:N:K"; disk_fault.h).
   std::optional<std::string> fault;
+  bool stdin_closed = false;  // otherwise standard input is /dev/null
+  stream_as out = stream_as::captured;
+  stream_as err = stream_as::captured;
+  std::optional<unsigned> uid;  // run as this user and its group
 };
 inline run_options in_dir(std::optional<std::string> cwd) {
   run_options o;
@@ -164,7 +174,8 @@ bool killed_by_fault_hook(const run_result& r);
 std::ostream& operator<<(std::ostream& os, const run_result& r);
 
 // Runs the rimwrap or the rimview binary under test with these arguments
-// after the program name, standard input from /dev/null. For a Windows
+// after the program name, standard input from /dev/null unless the options
+// say otherwise. For a Windows
 // build every argument that is an absolute path is passed through
 // target_path. The data directory shown on failure is rimwrap's first
 // argument and rimview's second.
@@ -179,6 +190,14 @@ std::string faulty_unavailable();
 // directly and with the arguments as given, whatever the program under test.
 run_result run_program_at(const std::string& program, const std::vector<std::string>& args,
                           const run_options& options = {});
+
+// The user made for tests that need one who is not root, or why there is
+// none: the tests run as root in CI, where permission bits stop nobody.
+struct test_user {
+  unsigned uid = 0, gid = 0;
+  std::string unavailable;  // empty when the user is there
+};
+const test_user& second_user();
 
 // Empty when equal; otherwise the first differing offset, with both bytes
 // and the lengths, worded for a failure message.
