@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -49,6 +50,18 @@ TEST(Runner, AWaitThatFailsIsReportedNotRetried) {
   EXPECT_EQ(r.exit_code, -1) << r;
   EXPECT_NE(r.failure.find("waitpid failed"), std::string::npos) << r;
   EXPECT_NE(printed(r).find("exit status: unknown, waitpid failed"), std::string::npos) << printed(r);
+}
+
+// A process that the child leaves behind holding its standard output (as
+// Wine's server does) does not keep the runner reading: the child's end
+// ends the run, with all it wrote.
+TEST(Runner, AProcessLeftBehindDoesNotHoldTheRun) {
+  const run_result r = run_program_at("/bin/sh", {"-c", "sleep 100000 & echo $!; echo err >&2"});
+  EXPECT_EQ(r.exit_code, 0) << r;
+  EXPECT_EQ(r.err, "err\n") << r;
+  const int left = std::atoi(r.out.c_str());
+  ASSERT_GT(left, 0) << r;
+  EXPECT_EQ(kill(left, SIGKILL), 0) << "the process left behind, " << left;
 }
 
 // A failure shows where the program ran and what its data directory held
