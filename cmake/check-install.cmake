@@ -1,6 +1,7 @@
 # Installs the build into a scratch prefix and checks that exactly the
 # expected files land there.
-#   cmake -DBUILD_DIR=... -DPREFIX=... -DVERSION=... -DWINDOWS=0|1 -P check-install.cmake
+#   cmake -DBUILD_DIR=... -DPREFIX=... -DVERSION=... -DWINDOWS=0|1 -DSTATIC=ON|OFF
+#         [-DBROWSER_PAGE=built page] -P check-install.cmake
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${PREFIX}"
                 RESULT_VARIABLE rc OUTPUT_QUIET)
@@ -8,22 +9,38 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${rc}")
 endif()
 if(WINDOWS)
-  set(expected LICENSE.txt README.txt rimview.exe rimview.txt rimwrap.exe rimwrap.txt)
+  set(expected GPL-3.txt LGPL-3.txt LICENSE.txt LICENSES.txt MinGW-w64.txt README.txt doc/README.md
+               doc/rimview.txt doc/rimwrap.txt rimview.exe rimwrap.exe)
+  if(BROWSER_PAGE)
+    list(APPEND expected rimview.html)
+  endif()
 else()
-  set(expected bin/rimview bin/rimwrap share/doc/rimwrap/LICENSE share/doc/rimwrap/README.md
-               share/man/man1/rimview.1 share/man/man1/rimwrap.1)
+  set(expected bin/rimview bin/rimwrap share/doc/rimwrap/README.md)
+  if(STATIC)
+    list(APPEND expected share/doc/rimwrap/GPL-3 share/doc/rimwrap/LGPL-2.1 share/doc/rimwrap/LGPL-3
+                share/doc/rimwrap/LICENSE share/doc/rimwrap/LICENSES)
+  else()
+    list(APPEND expected share/doc/rimwrap/changelog.gz share/doc/rimwrap/copyright)
+  endif()
+  list(APPEND expected share/man/man1/rimview.1 share/man/man1/rimwrap.1)
+  if(BROWSER_PAGE)
+    list(APPEND expected share/rimwrap/rimview.html)
+  endif()
 endif()
+list(SORT expected)
 file(GLOB_RECURSE found LIST_DIRECTORIES false RELATIVE "${PREFIX}" "${PREFIX}/*")
 list(SORT found)
 if(NOT found STREQUAL expected)
   message(FATAL_ERROR "installed:\n  ${found}\nexpected:\n  ${expected}")
 endif()
-# The installed rimview runs and gives the project's version.
+# The installed programs run and give the project's version.
 if(NOT WINDOWS)
-  execute_process(COMMAND "${PREFIX}/bin/rimview" --version RESULT_VARIABLE rc OUTPUT_VARIABLE out)
-  if(NOT rc EQUAL 0 OR NOT out STREQUAL "rimview ${VERSION}\n")
-    message(FATAL_ERROR "installed rimview --version: exit ${rc}, '${out}', expected 'rimview ${VERSION}'")
-  endif()
+  foreach(program rimview rimwrap)
+    execute_process(COMMAND "${PREFIX}/bin/${program}" --version RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+    if(NOT rc EQUAL 0 OR NOT out STREQUAL "${program} ${VERSION}\n")
+      message(FATAL_ERROR "installed ${program} --version: exit ${rc}, '${out}', expected '${program} ${VERSION}'")
+    endif()
+  endforeach()
 endif()
 file(REMOVE_RECURSE "${PREFIX}")
 message(STATUS "installed exactly: ${found}")

@@ -1,5 +1,7 @@
-// The Windows side of the file access. Files are opened through
-// CreateFileA, which knows no text mode: no byte is translated and a 0x1A
+// The Windows side of the file access. Paths arrive in UTF-8 and go to the
+// wide (UTF-16) functions of Windows, so any folder name works, whatever
+// the system's code page. Files are opened through CreateFileW, which knows
+// no text mode: no byte is translated and a 0x1A
 // ends nothing. Every read and every write names its own offset in an
 // OVERLAPPED block, and each write goes to the system at once and is
 // checked there. The log is written the same way, its "\n" as CR LF. A
@@ -12,9 +14,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <cwchar>
 
 #include "paths.h"
 #include "disk.h"
+#include "text_win32.h"
 
 namespace {
 
@@ -84,8 +88,8 @@ bool adopt(HANDLE h, const std::string& path, disk_file& f) {
 constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 bool win_open_log(void*, const std::string& path, disk_file& f) {
-  return adopt(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr),
+  return adopt(CreateFileW(wide_from_utf8(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr),
                path, f);
 }
 
@@ -108,14 +112,15 @@ bool win_close(void*, disk_file& f) {
 // A directory cannot be opened this way; devices such as NUL are opened
 // like files.
 bool win_open_update(void*, const std::string& path, disk_file& f) {
-  return adopt(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
-               path, f);
+  return adopt(
+      CreateFileW(wide_from_utf8(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
+      path, f);
 }
 
 bool win_open_read(void*, const std::string& path, disk_file& f) {
-  return adopt(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
+  return adopt(CreateFileW(wide_from_utf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
                path, f);
 }
 
@@ -141,13 +146,14 @@ std::string win_find_data_file(void*, const std::string& dir, const char* name) 
 }
 
 bool win_entry_exists(void*, const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  return GetFileAttributesW(wide_from_utf8(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 disk_entry win_examine(void*, const std::string& path, bool follow_links) {
   disk_entry e;
   const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow_links ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-  const HANDLE h = CreateFileA(path.c_str(), 0, share_all, nullptr, OPEN_EXISTING, flags, nullptr);
+  const HANDLE h =
+      CreateFileW(wide_from_utf8(path).c_str(), 0, share_all, nullptr, OPEN_EXISTING, flags, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     failed();
     e.kind = last_error == ERROR_FILE_NOT_FOUND || last_error == ERROR_PATH_NOT_FOUND ? disk_kind::missing
@@ -171,23 +177,23 @@ disk_entry win_examine(void*, const std::string& path, bool follow_links) {
 }
 
 bool win_list_directory(void*, const std::string& dir, std::vector<std::string>& names) {
-  WIN32_FIND_DATAA found;
-  const HANDLE h = FindFirstFileA(compose_path(dir.empty() ? "." : dir, "*").c_str(), &found);
+  WIN32_FIND_DATAW found;
+  const HANDLE h = FindFirstFileW(wide_from_utf8(compose_path(dir.empty() ? "." : dir, "*")).c_str(), &found);
   if (h == INVALID_HANDLE_VALUE) return failed();
   names.clear();
   do {
-    if (std::strcmp(found.cFileName, ".") != 0 && std::strcmp(found.cFileName, "..") != 0)
-      names.push_back(found.cFileName);
-  } while (FindNextFileA(h, &found));
+    if (std::wcscmp(found.cFileName, L".") != 0 && std::wcscmp(found.cFileName, L"..") != 0)
+      names.push_back(utf8_from_wide(found.cFileName));
+  } while (FindNextFileW(h, &found));
   const bool complete = GetLastError() == ERROR_NO_MORE_FILES || failed();
   FindClose(h);
   return complete;
 }
 
 bool win_make_directory(void*, const std::string& path) {
-  if (CreateDirectoryA(path.c_str(), nullptr)) return true;
+  if (CreateDirectoryW(wide_from_utf8(path).c_str(), nullptr)) return true;
   const DWORD error = GetLastError();
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = GetFileAttributesW(wide_from_utf8(path).c_str());
   if (error == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES &&
       (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
     return true;
@@ -196,16 +202,20 @@ bool win_make_directory(void*, const std::string& path) {
 }
 
 bool win_create_new(void*, const std::string& path, disk_file& f) {
-  return adopt(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+  return adopt(CreateFileW(wide_from_utf8(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr),
                path, f);
 }
 
 bool win_rename(void*, const std::string& from, const std::string& to, bool replace) {
-  return MoveFileExA(from.c_str(), to.c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0) != 0 || failed();
+  return MoveFileExW(wide_from_utf8(from).c_str(), wide_from_utf8(to).c_str(),
+                     replace ? MOVEFILE_REPLACE_EXISTING : 0) != 0 ||
+         failed();
 }
 
-bool win_remove(void*, const std::string& path) { return DeleteFileA(path.c_str()) != 0 || failed(); }
+bool win_remove(void*, const std::string& path) {
+  return DeleteFileW(wide_from_utf8(path).c_str()) != 0 || failed();
+}
 
 // The C library's wording where the error has a counterpart there.
 std::string win_error_text(void*) {

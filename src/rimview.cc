@@ -20,6 +20,9 @@
 #include "records.h"
 #include "rim.h"
 #include "sample.h"
+#ifdef _WIN32
+#include "text_win32.h"
+#endif
 
 namespace {
 
@@ -52,13 +55,23 @@ const char usage_all[] =
     "  rimview COMMAND --help                  help for one command\n"
     "  rimview --version\n";
 
+// Writes a message to standard error; on Windows through put_text, so that
+// a console shows the folder names in it as they are.
+void put_error(const std::string& text) {
+#ifdef _WIN32
+  put_text(stderr, text);
+#else
+  std::fputs(text.c_str(), stderr);
+#endif
+}
+
 int fail(int code, const std::string& message) {
-  std::fprintf(stderr, "rimview: %s\n", message.c_str());
+  put_error("rimview: " + message + "\n");
   return code;
 }
 
 int usage_error(const std::string& message, const char* usage) {
-  std::fprintf(stderr, "rimview: %s\n%s", message.c_str(), usage);
+  put_error("rimview: " + message + "\n" + usage);
   return exit_usage;
 }
 
@@ -128,10 +141,18 @@ std::string show_name(const char (&name)[20]) {
   return out;
 }
 
+// A text cell of the CSV, one that a spreadsheet opens as text: a cell
+// that begins with =, +, -, @, a tab or a carriage return would be taken as
+// a formula (ship names are the players' choice), so it gets a leading '.
+// A cell holding a comma, a double quote, a line end or a carriage return is
+// put in double quotes, each double quote doubled. Numbers are written
+// without this function and never change.
 std::string csv_field(const std::string& s) {
-  if (s.find_first_of(",\"\n") == std::string::npos) return s;
+  const bool formula = !s.empty() && std::strchr("=+-@\t\r", s[0]) != nullptr;
+  const std::string cell = formula ? "'" + s : s;
+  if (cell.find_first_of(",\"\n\r") == std::string::npos) return cell;
   std::string out = "\"";
-  for (const char c : s) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  for (const char c : cell) out += c == '"' ? std::string("\"\"") : std::string(1, c);
   return out + "\"";
 }
 
@@ -448,12 +469,10 @@ bool prints(int argc, char** argv) {
   return false;
 }
 
-}  // namespace
-
 // Output that does not reach standard output (a full device, a closed
 // descriptor, an error at the flush or the close) is reported, and the
 // exit code is then not 0.
-int main(int argc, char** argv) {
+int rimview_main(int argc, char** argv) {
   stdout_was_closed = (disk_start_process(false) & 2u) != 0;
   if (stdout_was_closed && prints(argc, argv))
     return fail(exit_usage, "cannot write standard output: it is closed");
@@ -470,3 +489,12 @@ int main(int argc, char** argv) {
   }
   return code;
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// The command line in UTF-16, so that any folder name arrives whole.
+int wmain(int argc, wchar_t** wargv) { return rimview_main(argc, utf8_arguments(argc, wargv)); }
+#else
+int main(int argc, char** argv) { return rimview_main(argc, argv); }
+#endif

@@ -3,14 +3,80 @@
 //
 //   rimwrap DIR X Y RADIUS       wrap the ships of DIR about (X, Y)
 //   rimwrap DIR A B C D          read every slot and change nothing
+//   rimwrap --help, --version    the usage or the version, on standard output
 //
-// The outcome goes to DIR/rimwrap.log (and to standard error when the log
-// cannot take it) and the exit code; nothing is written to standard output.
-// The run itself is rimwrap_run (pass.h); this is only the process.
+// The outcome of a run goes to DIR/rimwrap.log (and to standard error when
+// the log cannot take it) and the exit code; a run writes nothing to
+// standard output. The run itself is rimwrap_run (pass.h); this is only the
+// process.
+#include <cstdio>
+#include <cstring>
+
 #include "disk.h"
 #include "pass.h"
+#ifdef _WIN32
+#include "text_win32.h"
+#endif
 
-int main(int argc, char** argv) {
-  disk_start_process(true);
-  return rimwrap_run(disk_platform(), argc, argv);
+namespace {
+
+#ifdef _WIN32
+constexpr bool windows_command_line = true;
+#else
+constexpr bool windows_command_line = false;
+#endif
+
+constexpr char usage_text[] =
+    "usage: rimwrap DIR X Y RADIUS\n"
+    "       rimwrap DIR A B C D\n"
+    "Carries every ship of the game in DIR that has left the rim, the circle\n"
+    "about (X, Y) with radius RADIUS, through the centre onto the far side of\n"
+    "the rim, in ship.hst and shipxy.hst. With four arguments of any content\n"
+    "after DIR it reads every slot and changes nothing. The outcome goes to\n"
+    "DIR/rimwrap.log and the exit code: 0 done, 1 set-up failure, 2 read\n"
+    "failure, 3 write failure. See rimwrap(1).\n";
+
+// `rimwrap --help` and `rimwrap --version`, as the only argument: a word
+// for whoever asks, before any run. True when it answered; every other
+// command line is a run as it always was.
+bool answered_question(int argc, char** argv) {
+  if (argc != 2) return false;
+  if (std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(usage_text, stdout);
+  } else if (std::strcmp(argv[1], "--version") == 0) {
+    std::fputs("rimwrap " RIMWRAP_VERSION "\n", stdout);
+  } else {
+    return false;
+  }
+  std::fflush(stdout);
+  return true;
 }
+
+// On Windows a backslash before a closing quote is read as a quote, so
+// "C:\My Games\orion\" 2000 2000 1000 arrives as one argument that holds a
+// quote and the rest of the line. Such a run cannot open its log; this
+// second line on standard error says why.
+void explain_quote_in_directory(int argc, char** argv, int code) {
+  if (!windows_command_line || code == 0 || argc < 2 || std::strchr(argv[1], '"') == nullptr) return;
+  std::fputs(
+      "DIR holds a \": a backslash before a closing quote is read as a quote; "
+      "leave off the last backslash, as in \"C:\\My Games\\orion\"\n",
+      stderr);
+}
+
+int rimwrap_main(int argc, char** argv) {
+  disk_start_process(true);
+  if (answered_question(argc, argv)) return 0;
+  const int code = rimwrap_run(disk_platform(), argc, argv);
+  explain_quote_in_directory(argc, argv, code);
+  return code;
+}
+
+}  // namespace
+
+#ifdef _WIN32
+// The command line in UTF-16, so that any folder name arrives whole.
+int wmain(int argc, wchar_t** wargv) { return rimwrap_main(argc, utf8_arguments(argc, wargv)); }
+#else
+int main(int argc, char** argv) { return rimwrap_main(argc, argv); }
+#endif

@@ -7,8 +7,13 @@
 #include "disk.h"
 #include "disk_fault.h"
 #include "pass.h"
+#ifdef _WIN32
+#include "text_win32.h"
+#endif
 
-int main(int argc, char** argv) {
+namespace {
+
+int faulty_main(int argc, char** argv) {
   disk_start_process(true);
   const char* text = std::getenv("RIMWRAP_FAULT");
   static fault_plan plan;
@@ -21,3 +26,12 @@ int main(int argc, char** argv) {
   const disk_interface faulty = fault_disk_interface(disk_platform(), plan);
   return rimwrap_run(faulty, argc, argv);
 }
+
+}  // namespace
+
+// The command line as rimwrap takes it: in UTF-16 on Windows.
+#ifdef _WIN32
+int wmain(int argc, wchar_t** wargv) { return faulty_main(argc, utf8_arguments(argc, wargv)); }
+#else
+int main(int argc, char** argv) { return faulty_main(argc, argv); }
+#endif

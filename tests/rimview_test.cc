@@ -8,10 +8,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <map>
 #include <sstream>
 
 #include "records.h"
+#include "rim.h"
 #include "test_util.h"
 
 namespace {
@@ -69,6 +72,55 @@ TEST(Sample, IsCompleteAndTheSameForTheSameSeed) {
   EXPECT_EQ(fa.ships, fb.ships);
   EXPECT_EQ(fa.positions, fb.positions);
   EXPECT_NE(fa.ships, fc.ships);
+}
+
+// A game in a folder named in any script: rimview makes it, lists it and
+// draws it, guards its files, and rimwrap wraps it to the very bytes it
+// gives in a folder with a plain name. On Windows this takes the wide
+// command line and file functions; the code page would spell none of these.
+// The launcher gets a UTF-8 locale, in which Wine hands the names on whole.
+TEST(Names, FoldersNamedInAnyScript) {
+  run_options utf8;
+  utf8.env.push_back({"LC_ALL", "C.UTF-8"});
+  temp_dir plain_root;
+  const std::string plain = plain_root / "game";
+  ASSERT_EQ(run_rimview({"sample", plain, "--seed", "3"}, utf8).exit_code, 0);
+  ASSERT_EQ(run_rimwrap({plain, "2000", "2000", "1000"}, utf8).exit_code, 0);
+  const game_files wrapped = files_in(plain);
+
+  for (const std::string name : {"Игра", "Παιχνίδι", "ゲーム", "Mix Игра Παι ゲーム Café"}) {
+    temp_dir d;
+    const std::string dir = d / name;
+    const run_result sample = run_rimview({"sample", dir, "--seed", "3"}, utf8);
+    ASSERT_EQ(sample.exit_code, 0) << sample;
+    ASSERT_TRUE(file_exists(dir + "/ship.hst")) << "not under its own name: " << dir;
+    const run_result before = run_rimview({"list", dir, "2000", "2000", "1000"}, utf8);
+    EXPECT_EQ(before.exit_code, 0) << before;
+    EXPECT_NE(before.out.find(" occupied, "), std::string::npos) << before;
+    EXPECT_EQ(before.out.find(", 0 beyond the rim"), std::string::npos) << "nothing to wrap: " << before;
+
+    const std::string picture = dir + "/карта " + name + ".svg";
+    const run_result map = run_rimview({"map", dir, "2000", "2000", "1000", "-o", picture}, utf8);
+    EXPECT_EQ(map.exit_code, 0) << map;
+    EXPECT_NE(as_text(read_file(picture)).find("</svg>"), std::string::npos) << map;
+    const run_result guarded =
+        run_rimview({"map", dir, "2000", "2000", "1000", "-o", dir + "/SHIP.HST"}, utf8);
+    EXPECT_EQ(guarded.exit_code, 1) << guarded;
+    EXPECT_NE(guarded.err.find(name), std::string::npos) << "the folder's name, whole: " << guarded;
+
+    const run_result wrap = run_rimwrap({dir, "2000", "2000", "1000"}, utf8);
+    EXPECT_EQ(wrap.exit_code, 0) << wrap;
+    EXPECT_EQ(as_text(read_file(dir + "/rimwrap.log")), msg_done) << wrap;
+    const game_files after = files_in(dir);
+    EXPECT_EQ(first_difference(wrapped.ships, after.ships), "") << name;
+    EXPECT_EQ(first_difference(wrapped.positions, after.positions), "") << name;
+    const run_result listed = run_rimview({"list", dir, "2000", "2000", "1000"}, utf8);
+    EXPECT_NE(listed.out.find(", 0 beyond the rim"), std::string::npos) << listed;
+
+    const run_result missing = run_rimview({"list", dir + " нет"}, utf8);
+    EXPECT_EQ(missing.exit_code, 2) << missing;
+    EXPECT_NE(missing.err.find(name + " нет"), std::string::npos) << missing;
+  }
 }
 
 TEST(Sample, NeverOverwritesAGame) {
@@ -149,6 +201,120 @@ TEST(List, ShowsNamesSafelyAndQuotesCsv) {
   ASSERT_EQ(f.size(), 6u) << lines[1];
   EXPECT_EQ(f[3], "A,\"b\\\\\\x01\\xE9z");
   EXPECT_EQ(f[4], "100");
+}
+
+// Ship names are the players' choice: a name a spreadsheet would run as a
+// formula is written with a leading ', in the CSV only, and no number is
+// touched, negative ones (which begin with '-') included.
+TEST(List, CsvNamesOpenInASpreadsheetAsText) {
+  struct name_case {
+    const char* name;
+    bool formula;
+  };
+  const name_case cases[] = {
+      {"=HYPERLINK(\"x\",\"y\")", true},
+      {"+1+2", true},
+      {"-3", true},
+      {"@SUM(A1)", true},
+      {"=1,2", true},
+      {"a=b", false},
+      {"1-2", false},
+      {"'quoted", false},
+  };
+  temp_dir d;
+  universe u;
+  int slot = 0;
+  for (const name_case& c : cases) {
+    ++slot;
+    u.place(slot, static_cast<std::int16_t>(100 * slot), static_cast<std::int16_t>(-3000 - slot));
+    ship& s = u.ships[static_cast<std::size_t>(slot - 1)];
+    std::fill(std::begin(s.sName), std::end(s.sName), ' ');
+    std::copy(c.name, c.name + std::strlen(c.name), s.sName);
+  }
+  u.write_to(d.path);
+
+  const coord rim{0, 0, 1000, 0};
+  const run_result csv = run_rimview({"list", d.path, "0", "0", "1000", "--csv"});
+  ASSERT_EQ(csv.exit_code, 0) << csv;
+  const run_result table = run_rimview({"list", d.path, "0", "0", "1000"});
+  ASSERT_EQ(table.exit_code, 0) << table;
+  const std::vector<std::string> lines = split_lines(csv.out);
+  ASSERT_EQ(lines.size(), std::size(cases) + 1) << csv;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const name_case& c = cases[i];
+    const std::vector<std::string> f = csv_fields(lines[i + 1]);
+    ASSERT_EQ(f.size(), 10u) << lines[i + 1];
+    EXPECT_EQ(f[3], (c.formula ? "'" : "") + std::string(c.name)) << lines[i + 1];
+    const ship& s = u.ships[i];
+    newcoord fin{};
+    ASSERT_EQ(c_out_of_range(&rim, s.x, s.y, &fin), 1);
+    EXPECT_EQ(f[4], std::to_string(s.x)) << lines[i + 1];
+    EXPECT_EQ(f[5], std::to_string(s.y)) << lines[i + 1];
+    EXPECT_EQ(f[7], "1") << lines[i + 1];
+    EXPECT_EQ(f[8], std::to_string(fin.x)) << lines[i + 1];
+    EXPECT_EQ(f[9], std::to_string(fin.y)) << lines[i + 1];
+    EXPECT_NE(table.out.find(std::string("  ") + c.name), std::string::npos)
+        << "the plain table shows the name as it is: " << c.name << "\n"
+        << table;
+  }
+}
+
+// The example in rimview(1) of a script that reads the CSV, taken from the
+// page as it stands and run as a shell would, on ships whose names hold
+// commas and quotes: it prints every ship that will move, and no other.
+TEST(ManPage, CsvExampleReadsNamesWithCommas) {
+  if (!target_is_this_build())
+    GTEST_SKIP() << "skipped: the example is a Linux shell's, run with the native rimview";
+  if (run_program_at("/bin/sh", {"-c", "command -v python3"}).exit_code != 0)
+    GTEST_SKIP() << "skipped: no python3, which the example uses";
+  const bytes page = read_file(RIMVIEW_MAN_PAGE);
+  std::istringstream in(as_text(page));
+  std::string script;
+  bool inside = false;
+  for (std::string line; std::getline(in, line);) {
+    if (!inside && line.rfind("rimview list /srv/games/orion 2000 2000 1000 \\-\\-csv | python3", 0) == 0)
+      inside = true;
+    if (!inside) continue;
+    if (line == ".EE") break;
+    script += line + "\n";
+  }
+  ASSERT_FALSE(script.empty()) << "no CSV reading example in " << RIMVIEW_MAN_PAGE;
+  // From roff to what the reader types.
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"\\-", "-"}, {"\\(aq", "'"}}) {
+    for (std::size_t at; (at = script.find(from)) != std::string::npos;) script.replace(at, from.size(), to);
+  }
+  temp_dir d;
+  const std::string game = d / "orion";
+  script.replace(script.find("/srv/games/orion"), 16, game);
+
+  const char* names[] = {"Smith, Jones", "A \"B\", C", "=1,2", "Plain", "Stays, inside"};
+  universe u;
+  for (int slot = 1; slot <= 5; ++slot) {
+    u.place(slot * 7, static_cast<std::int16_t>(slot == 5 ? 2100 : 3000 + 10 * slot), 2000);
+    ship& s = u.ships[static_cast<std::size_t>(slot * 7 - 1)];
+    std::fill(std::begin(s.sName), std::end(s.sName), ' ');
+    std::copy(names[slot - 1], names[slot - 1] + std::strlen(names[slot - 1]), s.sName);
+  }
+  mkdir(game.c_str(), 0755);
+  u.write_to(game);
+  std::string expected;
+  const coord rim{2000, 2000, 1000, 0};
+  for (int slot = 1; slot <= 5; ++slot) {
+    const ship& s = u.ships[static_cast<std::size_t>(slot * 7 - 1)];
+    newcoord fin{};
+    if (c_out_of_range(&rim, s.x, s.y, &fin) != 1) continue;
+    const std::string name = names[slot - 1];
+    expected += std::to_string(slot * 7) + " " + (name[0] == '=' ? "'" : "") + name + " " +
+                std::to_string(fin.x) + " " + std::to_string(fin.y) + "\n";
+  }
+  ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'), 4) << expected;
+
+  run_options o;
+  const std::string bin = std::filesystem::path(target().rimview).parent_path().string();
+  o.env.push_back({"PATH", bin + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")});
+  const run_result r = run_program_at("/bin/sh", {"-c", script}, o);
+  EXPECT_EQ(r.exit_code, 0) << r << "\n" << script;
+  EXPECT_EQ(r.out, expected) << script;
 }
 
 TEST(Map, IsWellFormedWithAMarkPerShipAndAnArrowPerMove) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "records.h"
 #include "rim.h"
@@ -44,6 +45,56 @@ TEST(Usage, NoArgumentsCreatesNoLog) {
   EXPECT_EQ(r.out, "") << r;
   EXPECT_FALSE(file_exists(d / "rimwrap.log")) << "a log in the working directory";
   EXPECT_EQ(file_exists("/rimwrap.log"), at_root_before) << "a log at the root";
+}
+
+// --help and --version as the only argument answer on standard output and
+// touch no file; with any other arguments around them they are what they
+// always were, a directory or a rim argument of a run.
+TEST(Usage, HelpAndVersionAloneAnswerOnStandardOutput) {
+  temp_dir d;
+  const run_result help = run_rimwrap({"--help"}, in_dir(d.path));
+  EXPECT_EQ(help.exit_code, 0) << help;
+  EXPECT_EQ(help.out.rfind(target_text("usage: rimwrap DIR X Y RADIUS\n       rimwrap DIR A B C D\n"), 0), 0u)
+      << help;
+  EXPECT_EQ(help.err, "") << help;
+  const run_result version = run_rimwrap({"--version"}, in_dir(d.path));
+  EXPECT_EQ(version.exit_code, 0) << version;
+  EXPECT_EQ(version.out, target_text("rimwrap " RIMWRAP_VERSION "\n")) << version;
+  EXPECT_EQ(version.err, "") << version;
+  EXPECT_TRUE(std::filesystem::is_empty(d.path)) << "--help or --version left a file";
+
+  const std::vector<std::vector<std::string>> runs = {
+      {"--help", "2000", "2000", "1000"}, {"--version", "a", "b", "c", "d"}, {"-h"}, {"--HELP"}};
+  for (const std::vector<std::string>& args : runs) {
+    const run_result r = run_rimwrap(args, in_dir(d.path));
+    EXPECT_EQ(r.exit_code, 1) << r;
+    EXPECT_EQ(r.err, msg_log_failed) << r;
+    EXPECT_EQ(r.out, "") << r;
+  }
+  for (const char* word : {"--help", "--version"}) {
+    temp_dir game;
+    const run_result r = run_rimwrap({game.path, word});
+    EXPECT_EQ(r.exit_code, 1) << r;
+    EXPECT_EQ(r.err, msg_usage) << r;
+    EXPECT_EQ(r.out, "") << r;
+    EXPECT_EQ(log_in(game), msg_usage) << r;
+  }
+}
+
+// "C:\My Games\orion\" 2000 2000 1000 reaches a Windows program as one
+// argument: the backslash before the closing quote makes it a quote, and
+// the rest of the line follows it. The log cannot be opened there; a
+// second line says why. Elsewhere a quote is a character like any other.
+TEST(Usage, AQuoteInTheDirectoryIsExplainedOnWindows) {
+  temp_dir d;
+  const run_result r = run_rimwrap({d / "My Games\" 2000 2000 1000"});
+  EXPECT_EQ(r.exit_code, 1) << r;
+  const std::string note =
+      "DIR holds a \": a backslash before a closing quote is read as a quote; "
+      "leave off the last backslash, as in \"C:\\My Games\\orion\"\n";
+  EXPECT_EQ(r.err, msg_log_failed + (target_is_windows() ? target_text(note) : "")) << r;
+  EXPECT_EQ(r.out, "") << r;
+  EXPECT_TRUE(std::filesystem::is_empty(d.path)) << r;
 }
 
 TEST(Log, CannotBeOpenedWhateverTheArgumentCount) {
