@@ -32,10 +32,15 @@ enum class disk_kind { missing, file, directory, link, other, unknown };
 // give the same `volume` and `index` (device and inode on POSIX; volume
 // serial number and file index on Windows), whatever the spelling, drive
 // letter or links on the way.
+// `name` is the entry's own name as its directory holds it, whatever
+// spelling reached it: on Windows the long name behind a short 8.3 name or
+// a name with trailing dots; on POSIX the last part of the path (empty
+// when the entry is missing).
 struct disk_entry {
   disk_kind kind = disk_kind::unknown;
   std::uint64_t volume = 0;
   std::uint64_t index = 0;
+  std::string name;
 };
 
 // The table. Every function takes `context` first. A function that fails

@@ -130,6 +130,7 @@ disk_entry memory_examine(void* context, const std::string& path, bool) {
            : is_directory(m, path)  ? disk_kind::directory
                                     : disk_kind::missing;
   e.index = std::hash<std::string>{}(path);
+  if (e.kind != disk_kind::missing) e.name = path.substr(path.find_last_of('/') + 1);
   return e;
 }
 

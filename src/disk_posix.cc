@@ -165,8 +165,9 @@ disk_entry posix_examine(void*, const std::string& path, bool follow_links) {
   struct stat st;
   disk_entry e;
   if ((follow_links ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) != 0) {
-    failed_with(errno);
-    e.kind = errno == ENOENT || errno == ENOTDIR ? disk_kind::missing : disk_kind::unknown;
+    const int error = errno;
+    failed_with(error);
+    e.kind = error == ENOENT || error == ENOTDIR ? disk_kind::missing : disk_kind::unknown;
     return e;
   }
   e.kind = S_ISREG(st.st_mode)   ? disk_kind::file
@@ -175,6 +176,8 @@ disk_entry posix_examine(void*, const std::string& path, bool follow_links) {
                                  : disk_kind::other;
   e.volume = static_cast<std::uint64_t>(st.st_dev);
   e.index = static_cast<std::uint64_t>(st.st_ino);
+  const std::size_t slash = path.find_last_of('/');
+  e.name = slash == std::string::npos ? path : path.substr(slash + 1);
   return e;
 }
 

@@ -173,6 +173,12 @@ disk_entry win_examine(void*, const std::string& path, bool follow_links) {
     e.index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
   }
   CloseHandle(h);
+  WIN32_FIND_DATAA found;
+  const HANDLE f = FindFirstFileA(path.c_str(), &found);
+  if (f != INVALID_HANDLE_VALUE) {
+    e.name = found.cFileName;
+    FindClose(f);
+  }
   return e;
 }
 

@@ -284,10 +284,17 @@ bool same_file(const disk_entry& a, const disk_entry& b) {
 // whenever that cannot be made sure of. A link at the target is replaced,
 // never followed, but one that leads to a game file is refused all the same.
 std::string output_refusal(const disk_interface& disk, const std::string& dir, const std::string& out) {
-  const std::string name = base_name(out);
+  std::string name = base_name(out);
+#ifdef _WIN32
+  // Windows drops trailing dots and blanks: "ship.hst." is ship.hst.
+  while (!name.empty() && (name.back() == '.' || name.back() == ' ') && name != "." && name != "..")
+    name.pop_back();
+#endif
   if (name.empty() || name == "." || name == "..") return "it names a directory";
   if (is_game_file_name(name)) return "ship.hst, shipxy.hst and rimwrap.log are the files of a game";
   const disk_entry at = disk.examine(disk.context, out, false);
+  // The name the entry really has, behind a short name such as SHIPXY~1.HST.
+  if (is_game_file_name(at.name)) return "ship.hst, shipxy.hst and rimwrap.log are the files of a game";
   if (at.kind == disk_kind::directory) return "it is a directory";
   if (at.kind == disk_kind::other) return "it is a FIFO, socket or device, not a file";
   if (at.kind == disk_kind::unknown) return "it cannot be examined: " + disk.error_text(disk.context);

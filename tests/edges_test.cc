@@ -60,7 +60,7 @@ bool cut_would_stick(std::int16_t x, std::int16_t y, std::size_t k) {
 
 // The position beyond the rim, of a grid, whose ship record has the most
 // cut points that would stick, found from the geometry.
-newcoord sticky_position() {
+newcoord find_sticky_position() {
   newcoord best{0, 0};
   int most = 0;
   for (int y = 2000; y < 3100; y += 11) {
@@ -77,13 +77,21 @@ newcoord sticky_position() {
   return best;
 }
 
-// Slot 1 at a position where a cut record would stick unless put back, slot
-// 2 beside it, and two far in.
+// Searched once.
+newcoord sticky_position() {
+  static const newcoord p = find_sticky_position();
+  return p;
+}
+
+// Slots 1 and 2 at a position where a cut record would stick unless put
+// back, and two far in. Slot 2's ship record (bytes 109 to 215 of ship.hst)
+// lies past its position record (bytes 8 to 15 of shipxy.hst), so the
+// limits from 110 to 215 cut it at each of its bytes.
 universe four_to_move() {
-  static const newcoord sticky = sticky_position();
+  const newcoord sticky = sticky_position();
   universe u;
-  for (const int slot : {2, 100, 300}) u.place(slot, 3100, 2000);
-  u.place(1, sticky.x, sticky.y);
+  for (const int slot : {100, 300}) u.place(slot, 3100, 2000);
+  for (const int slot : {1, 2}) u.place(slot, sticky.x, sticky.y);
   return u;
 }
 
@@ -116,7 +124,7 @@ bool is_outcome(int code, const std::string& text) {
 }
 
 // Under every file-size limit from 1 byte to past the first two slots of
-// both files, every cut point of slot 1's and slot 2's records included: a
+// both files, every cut point of slot 2's ship record included: a
 // write failure with its message whole in the log or on standard error, and
 // a rerun that gives the files of the clean run.
 TEST(FileSizeLimit, EveryLimitReportsAndARerunGivesTheCleanFiles) {
@@ -127,7 +135,7 @@ TEST(FileSizeLimit, EveryLimitReportsAndARerunGivesTheCleanFiles) {
   int sticking = 0;
   for (std::size_t k = 1; k < ship_size; ++k) sticking += cut_would_stick(sticky.x, sticky.y, k);
   ASSERT_GT(sticking, 0) << "no position found whose cut ship record would stick";
-  std::cout << "[ info ] slot 1 at (" << sticky.x << ", " << sticky.y << "): " << sticking
+  std::cout << "[ info ] slots 1 and 2 at (" << sticky.x << ", " << sticky.y << "): " << sticking
             << " of 106 cut points would stick if not put back\n";
   std::vector<std::string> problems;
   int on_stderr = 0;

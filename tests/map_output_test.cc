@@ -274,6 +274,20 @@ TEST(MapOutput, AnotherDriveLetterIsTheSameFile) {
     expect_refused(r, "rimview: will not write the map over ", out);
   }
   EXPECT_EQ(snapshot(dir + "/game"), before);
+  // Another game's files by names that Windows takes for theirs: trailing
+  // dots and blanks are dropped.
+  make_game(dir + "/other");
+  const auto other_before = snapshot(dir + "/other");
+  for (const char* out : {"ship.hst.", "SHIPXY.HST ", "rimwrap.log. ."}) {
+    const run_result r = run_rimview(map_args(game_c, "C:\\" + name + "\\other\\" + out));
+    expect_refused(r, "rimview: will not write the map over ", out);
+  }
+  EXPECT_EQ(snapshot(dir + "/other"), other_before);
+  // Nor is a game file made by such a name where there is none yet.
+  mkdir((dir + "/empty").c_str(), 0755);
+  const run_result r = run_rimview(map_args(game_c, "C:\\" + name + "\\empty\\ship.hst."));
+  expect_refused(r, "rimview: will not write the map over ", "a new ship.hst.");
+  EXPECT_TRUE(snapshot(dir + "/empty").empty());
   std::filesystem::remove_all(dir);
 }
 

@@ -192,6 +192,10 @@ const test_target& this_build() {
 
 bool target_is_windows() { return target().windows; }
 
+bool wine_failed_to_start(const std::string& err) {
+  return err.find("wine: failed to map the shared user data") != std::string::npos;
+}
+
 bool target_is_this_build() {
   return target().launcher.empty() && target().rimwrap == std::filesystem::absolute(RIMWRAP_BIN).string() &&
          target().rimview == std::filesystem::absolute(RIMVIEW_BIN).string();
@@ -326,8 +330,8 @@ void collect(pid_t pid, int out_fd, int err_fd, run_result& result) {
 // its paths) when `is_target`; the result shows the command as it was given
 // to the system. `data_arg` is the index of the argument that names the
 // game directory, or -1.
-run_result run_program(const std::string& program, const std::vector<std::string>& args,
-                       const run_options& options, bool is_target, int data_arg) {
+run_result run_program_once(const std::string& program, const std::vector<std::string>& args,
+                            const run_options& options, bool is_target, int data_arg) {
   std::vector<std::string> target_args;
   for (const std::string& a : args) target_args.push_back(is_target ? target_path(a) : a);
   const std::vector<std::string> launcher = is_target ? target().launcher : std::vector<std::string>{};
@@ -395,6 +399,24 @@ run_result run_program(const std::string& program, const std::vector<std::string
   collect(pid, out[0], err[0], result);
   if (!result.data_dir.empty()) result.listing = listing_of(result.data_dir);
   return result;
+}
+
+// Wine now and then fails to start a program at all, before any of it
+// runs, when the address it wants for the shared user data is taken
+// ("failed to map the shared user data"). Its error channel for memory is
+// kept on to see that, and such a start is tried again: nothing of the
+// program ran. Nothing else is retried; with standard error not captured,
+// such a start cannot be seen.
+run_result run_program(const std::string& program, const std::vector<std::string>& args,
+                       const run_options& options, bool is_target, int data_arg) {
+  if (!is_target || !target_is_windows())
+    return run_program_once(program, args, options, is_target, data_arg);
+  run_options o = options;
+  o.env.emplace_back("WINEDEBUG", "-all,err+virtual");
+  for (int attempt = 1;; ++attempt) {
+    run_result r = run_program_once(program, args, o, is_target, data_arg);
+    if (attempt == 5 || !wine_failed_to_start(r.err)) return r;
+  }
 }
 
 }  // namespace

@@ -38,6 +38,9 @@ const test_target& target();
 // The native programs built beside the tests, whatever the environment says.
 const test_target& this_build();
 bool target_is_windows();
+// Whether standard error shows that Wine could not start the program at all
+// (see run_rimwrap); such a run is tried again.
+bool wine_failed_to_start(const std::string& err);
 // True when the programs under test are the native ones built beside the
 // tests, run directly (no RIMWRAP_TEST_* override).
 bool target_is_this_build();
