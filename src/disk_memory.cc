@@ -3,7 +3,7 @@
 #include <cstring>
 #include <functional>
 
-#include "cmdline.h"
+#include "paths.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cmdline.h"
+#include "paths.h"
 #include "disk.h"
 
 namespace {

@@ -19,7 +19,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "raw_run.h"
 #include "records.h"
 #include "rim.h"
 #include "test_util.h"
@@ -48,8 +47,8 @@ bool cut_would_stick(std::int16_t x, std::int16_t y, std::size_t k) {
   before.x = x;
   before.y = y;
   ship after = before;
-  after.x = fin.x;
-  after.y = fin.y;
+  shipxy position{};
+  wrap_records(after, position, fin);
   const ship_bytes old_bytes = encode_ship(before), new_bytes = encode_ship(after);
   ship_bytes mixed = old_bytes;
   std::copy_n(new_bytes.begin(), k, mixed.begin());
@@ -96,19 +95,6 @@ universe four_to_move() {
   return u;
 }
 
-struct game_files {
-  bytes ships, positions;
-};
-game_files files_in(const std::string& dir) {
-  return {read_file(dir + "/ship.hst"), read_file(dir + "/shipxy.hst")};
-}
-std::string difference(const game_files& expected, const game_files& actual) {
-  std::string d = first_difference(expected.ships, actual.ships);
-  if (!d.empty()) return "ship.hst: " + d;
-  d = first_difference(expected.positions, actual.positions);
-  return d.empty() ? "" : "shipxy.hst: " + d;
-}
-
 // The files of one clean run of the program under test on the game.
 const game_files& clean_run() {
   static const game_files f = [] {
@@ -116,6 +102,8 @@ const game_files& clean_run() {
     four_to_move().write_to(d.path);
     const run_result r = run_rimwrap(wrap_args(d.path));
     EXPECT_EQ(r.exit_code, 0) << r;
+    EXPECT_EQ(difference(model_run(four_to_move().files(), rim_args).files, files_in(d.path)), "")
+        << "the clean run against the model of a pass";
     return files_in(d.path);
   }();
   return f;
@@ -154,10 +142,10 @@ TEST(FileSizeLimit, EveryLimitReportsAndARerunGivesTheCleanFiles) {
   for (std::uint64_t limit = 1; limit <= 320; ++limit) {
     temp_dir d;
     four_to_move().write_to(d.path);
-    raw_options o;
+    run_options o;
     o.err = stream_as::captured;
     o.file_size_limit = limit;
-    const raw_result r = run_raw(target().rimwrap, wrap_args(d.path), o);
+    const run_result r = run_rimwrap(wrap_args(d.path), o);
     const std::string log = as_text(read_file(d / "rimwrap.log"));
     std::ostringstream os;
     if (r.exit_code != 3) os << "exit " << r.exit_code << "; ";
@@ -278,13 +266,13 @@ TEST(Streams, DeadOrClosedDescriptorsLeaveTheLogAndExitCodeRight) {
       if (!run.ship_file) unlink((d / "ship.hst").c_str());
       std::vector<std::string> args = {d.path};
       args.insert(args.end(), run.extra.begin(), run.extra.end());
-      raw_options o;
+      run_options o;
       o.stdin_closed = s.stdin_closed;
       o.out = s.out;
       o.err = s.err;
-      const raw_result r = run_raw(target().rimwrap, args, o);
+      const run_result r = run_rimwrap(args, o);
       const std::string at = std::string(s.name) + ", " + run.name;
-      EXPECT_EQ(r.signal, 0) << at;
+      EXPECT_EQ(r.signal, "") << at << r;
       EXPECT_EQ(r.exit_code, run.code) << at;
       EXPECT_EQ(as_text(read_file(d / "rimwrap.log")), run.log) << at;
       EXPECT_EQ(r.out, "") << at;
