@@ -14,3 +14,15 @@ bool equal_ignoring_case(const char* a, const char* b) {
   }
   return *a == *b;
 }
+
+std::string only_match_ignoring_case(const std::vector<std::string>& names, const char* name) {
+  std::string found;
+  int matches = 0;
+  for (const std::string& n : names) {
+    if (equal_ignoring_case(n.c_str(), name)) {
+      found = n;
+      ++matches;
+    }
+  }
+  return matches == 1 ? found : std::string();
+}
