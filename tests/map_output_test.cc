@@ -210,25 +210,12 @@ TEST(StandardOutput, ErrorsAreReported) {
   }
 }
 
-// A small tmpfs mounted for one test.
-struct small_tmpfs {
-  explicit small_tmpfs(const std::string& at) : path(at) {
-    mkdir(path.c_str(), 0755);
-    mounted = mount("tmpfs", path.c_str(), "tmpfs", 0, "size=128k") == 0;
-  }
-  ~small_tmpfs() {
-    if (mounted) umount2(path.c_str(), MNT_DETACH);
-  }
-  std::string path;
-  bool mounted;
-};
-
 // A sample game on a disk too small for it (the ship file needs 53,502
 // bytes) leaves nothing behind, so that a retry with room succeeds and
 // gives the same game as anywhere else.
 TEST(SampleOutput, AllOrNothingOnAFullDisk) {
   temp_dir d;
-  small_tmpfs fs(d / "mnt");
+  small_tmpfs fs(d / "mnt", "128k");
   if (!fs.mounted) GTEST_SKIP() << "skipped: mounting a tmpfs is not allowed here";
   const run_result clean = run_rimview({"sample", d / "clean", "--seed", "7"});
   ASSERT_EQ(clean.exit_code, 0) << clean;

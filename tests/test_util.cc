@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -33,6 +34,27 @@ temp_dir::temp_dir() {
 temp_dir::~temp_dir() {
   std::error_code ec;
   std::filesystem::remove_all(path, ec);
+}
+
+small_tmpfs::small_tmpfs(const std::string& at, const char* size) : path(at) {
+  mkdir(path.c_str(), 0755);
+  mounted = mount("tmpfs", path.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) == 0;
+}
+
+small_tmpfs::~small_tmpfs() {
+  if (mounted) umount2(path.c_str(), MNT_DETACH);
+}
+
+void fill_up(const std::string& dir) {
+  const int fd = open((dir + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return;
+  const bytes block(4096, 0x55);
+  while (write(fd, block.data(), block.size()) > 0) {
+  }
+  const bytes one(1, 0x55);
+  while (write(fd, one.data(), 1) > 0) {
+  }
+  close(fd);
 }
 
 bytes read_file(const std::string& path) {

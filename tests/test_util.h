@@ -75,6 +75,22 @@ struct temp_dir {
   std::string operator/(const std::string& name) const { return path + "/" + name; }
 };
 
+// A tmpfs of `size` (as mount takes it: "128k", "1m") mounted at `at` for
+// one test and detached with it; `mounted` is false where the machine
+// refuses the mount, and the test then says it skipped.
+struct small_tmpfs {
+  small_tmpfs(const std::string& at, const char* size);
+  ~small_tmpfs();
+  small_tmpfs(const small_tmpfs&) = delete;
+  small_tmpfs& operator=(const small_tmpfs&) = delete;
+  std::string path;
+  bool mounted = false;
+};
+
+// Takes every free byte of the file system that holds `dir`, in a file
+// "filler" there: whole blocks first, then single bytes.
+void fill_up(const std::string& dir);
+
 bytes read_file(const std::string& path);
 void write_file(const std::string& path, const bytes& content);
 bool file_exists(const std::string& path);
