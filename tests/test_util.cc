@@ -57,6 +57,17 @@ void fill_up(const std::string& dir) {
   close(fd);
 }
 
+ship occupied(std::int16_t id, std::int16_t race, std::int16_t x, std::int16_t y, const char* name) {
+  ship s{};
+  s.id = id;
+  s.race = race;
+  s.x = x;
+  s.y = y;
+  std::memset(s.sName, ' ', sizeof s.sName);
+  std::memcpy(s.sName, name, std::strlen(name));
+  return s;
+}
+
 bytes read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

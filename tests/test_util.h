@@ -96,6 +96,10 @@ void write_file(const std::string& path, const bytes& content);
 bool file_exists(const std::string& path);
 std::string as_text(const bytes& b);
 
+// An occupied ship record with only these fields set and its name padded
+// with blanks, for tests of what is shown of a ship.
+ship occupied(std::int16_t id, std::int16_t race, std::int16_t x, std::int16_t y, const char* name);
+
 // The contents of a data directory: 500 slot pairs, the count at the head
 // of the ship file and whatever lies after slot 500 in either file.
 struct universe {
