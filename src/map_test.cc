@@ -3,16 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <regex>
 #include <set>
 
 #include "test_util.h"
 
 namespace {
 
-std::string first_match(const std::string& text, const std::string& pattern) {
-  std::smatch m;
-  return std::regex_search(text, m, std::regex(pattern)) ? m[1].str() : "";
+// The value of the attribute `name` in a tag of `text` that begins at `at`,
+// or "" when that tag has no such attribute.
+std::string attribute_at(const std::string& text, std::size_t at, const std::string& name) {
+  const std::size_t end = text.find('>', at);
+  const std::size_t key = text.find(" " + name + "=\"", at);
+  if (end == std::string::npos || key == std::string::npos || key > end) return "";
+  const std::size_t value = key + name.size() + 3;
+  return text.substr(value, text.find('"', value) - value);
+}
+
+// The attribute `name` of the first tag `<tag ` in `text`, or "".
+std::string first_attribute(const std::string& text, const std::string& tag, const std::string& name) {
+  const std::size_t at = text.find("<" + tag + " ");
+  return at == std::string::npos ? "" : attribute_at(text, at, name);
 }
 
 int count(const std::string& text, const std::string& what) {
@@ -35,10 +45,11 @@ TEST(Map, BeforeAndAfterShareTheirFrame) {
   const coord rim{2000, 2000, 1000, 0};
   const std::string before = render_map(ships, rim, map_view::before);
   const std::string after = render_map(ships, rim, map_view::after);
-  const std::string view = "viewBox=\"([^\"]+)\"", width = "<svg [^>]*width=\"([0-9]+)\"";
-  ASSERT_NE(first_match(before, view), "");
-  EXPECT_EQ(first_match(before, view), first_match(after, view));
-  EXPECT_EQ(first_match(before, width), first_match(after, width));
+  ASSERT_NE(first_attribute(before, "svg", "viewBox"), "");
+  ASSERT_NE(first_attribute(before, "svg", "width"), "");
+  EXPECT_EQ(first_attribute(before, "svg", "viewBox"), first_attribute(after, "svg", "viewBox"));
+  EXPECT_EQ(first_attribute(before, "svg", "width"), first_attribute(after, "svg", "width"));
+  EXPECT_EQ(first_attribute(before, "svg", "height"), first_attribute(after, "svg", "height"));
   EXPECT_NE(before, after);
   // One mark per ship in both, a move for each ship beyond the rim.
   EXPECT_EQ(count(before, "class=\"ship\""), 3);
@@ -79,9 +90,15 @@ TEST(Map, RacesHaveMarksOfTheirOwn) {
   const std::string svg = render_map(ships, coord{2000, 2000, 1000, 0});
   const std::string legend = svg.substr(svg.find("class=\"legend\""));
   std::set<std::string> marks;
-  const std::regex mark("<(circle|rect|path) [^>]*fill=\"(#[0-9A-F]{6})\"");
-  for (auto it = std::sregex_iterator(legend.begin(), legend.end(), mark); it != std::sregex_iterator(); ++it)
-    marks.insert((*it)[1].str() + (*it)[2].str());
+  for (const std::string shape : {"circle", "rect", "path"}) {
+    for (std::size_t at = legend.find("<" + shape + " "); at != std::string::npos;
+         at = legend.find("<" + shape + " ", at + 1)) {
+      const std::string fill = attribute_at(legend, at, "fill");
+      if (fill.size() == 7 && fill[0] == '#' &&
+          fill.find_first_not_of("0123456789ABCDEF", 1) == std::string::npos)
+        marks.insert(shape + fill);
+    }
+  }
   EXPECT_EQ(count(legend, "race "), 24);
   EXPECT_GE(marks.size(), 24u);
 }
