@@ -110,7 +110,8 @@ bool tokenize(std::string_view line, std::vector<tag_token>& out) {
     if (tag.empty() || !is_letter(tag[0])) return false;
     const bool self_closing = tag.back() == '/';
     if (self_closing) tag.remove_suffix(1);
-    const std::size_t name_end = std::min(tag.find_first_of(" \t"), tag.size());
+    std::size_t name_end = 0;
+    while (name_end < tag.size() && tag[name_end] != ' ' && tag[name_end] != '\t') ++name_end;
     out.push_back({tag_token::open, tag.substr(0, name_end), tag.substr(name_end), {}, self_closing});
   }
   return true;
@@ -123,8 +124,8 @@ bool split_attributes(std::string_view text,
   out.clear();
   std::size_t at = 0;
   while (true) {
-    at = text.find_first_not_of(" \t", at);
-    if (at == std::string_view::npos) return true;
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+    if (at == text.size()) return true;
     const std::size_t eq = text.find('=', at);
     if (eq == std::string_view::npos || eq + 1 >= text.size() || text[eq + 1] != '"') return false;
     const std::size_t close = text.find('"', eq + 2);
@@ -139,6 +140,10 @@ bool split_attributes(std::string_view text,
 bool decode_into(std::string& out, std::string_view t) {
   static constexpr std::pair<std::string_view, char> entities[] = {
       {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+  if (std::none_of(t.begin(), t.end(), [](char c) { return c == '&' || c == '\t' || c == '\n'; })) {
+    out += t;
+    return true;
+  }
   for (std::size_t i = 0; i < t.size(); ++i) {
     if (t[i] == '\t' || t[i] == '\n') return false;
     if (t[i] != '&') {
@@ -178,12 +183,14 @@ int opening_tags(std::string_view line) {
   return n;
 }
 
-// An element of a changed line, open while its line is read: the texts it
-// holds in the old and the new markup, and whether it holds elements.
+// An element of a changed line, open while its line is read: the text it
+// holds in the old and the new markup (the one run of text between its
+// tags, as the map writes them), and whether it holds elements.
 struct open_element {
   int index;
-  std::string was, now;
+  std::string_view was, now;
   bool parent = false;
+  bool texts = false;
 };
 
 // The changes of one line whose first element is `first`; false where the
@@ -192,7 +199,8 @@ bool line_changes(std::string_view was, std::string_view now, int first, std::st
   static std::vector<tag_token> a, b;
   static std::vector<std::pair<std::string_view, std::string_view>> attrs_a, attrs_b;
   if (!tokenize(was, a) || !tokenize(now, b) || a.size() != b.size()) return false;
-  std::vector<open_element> open;
+  static std::vector<open_element> open;
+  open.clear();
   int next = first;
   bool ok = true;
   for (std::size_t k = 0; k < b.size() && ok; ++k) {
@@ -202,13 +210,15 @@ bool line_changes(std::string_view was, std::string_view now, int first, std::st
       if (open.empty()) {
         if (o.content != m.content) return false;  // text of an element of another line
       } else {
-        open.back().was += o.content;
-        open.back().now += m.content;
+        if (open.back().texts) return false;  // text on both sides of an element
+        open.back().was = o.content;
+        open.back().now = m.content;
+        open.back().texts = true;
       }
     } else if (m.kind == tag_token::close) {
       if (o.name != m.name) return false;
       if (open.empty()) continue;  // an element of another line ends
-      const open_element e = std::move(open.back());
+      const open_element e = open.back();
       open.pop_back();
       if (e.was != e.now) {
         if (e.parent) return false;

@@ -131,8 +131,7 @@
     state.header = text(M._web_header).split('\t');
     ui.summary.textContent = text(M._web_summary);
     const t1 = performance.now();
-    const patched = showMap();
-    markFollowed();
+    const patched = showMap();  // the followed ship is marked again by renderTable
     if (window.rimviewProfile) document.body.getBoundingClientRect();
     const t2 = performance.now();
     renderTable();
