@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "rim.h"
-#include "rim_exact.h"
+#include "rim_internal.h"
+#include "rim_long_double.h"
 
 namespace {
 
@@ -23,20 +24,6 @@ struct position {
   std::int16_t x, y;
   coord rim;
 };
-
-// The evaluation rimwrap used before: the C library's long double functions.
-rim_offset old_offset(std::int64_t dy, std::int64_t range, int rule, std::int64_t r1) {
-  constexpr double pi = 3.141592653589793;
-  constexpr double two_pi = 6.283185307179586;
-  const double q = static_cast<double>(static_cast<long double>(dy) / static_cast<long double>(range));
-  double angolo = static_cast<double>(std::asin(static_cast<long double>(q)));
-  if (rule == 1 || rule == 4) angolo = static_cast<double>(static_cast<long double>(pi) + angolo);
-  if (rule == 2) angolo = static_cast<double>(static_cast<long double>(two_pi) - angolo);
-  if (rule == 3) angolo = -angolo;
-  const long double radius = static_cast<long double>(r1);
-  return {static_cast<std::int64_t>(radius * std::cos(static_cast<long double>(angolo))),
-          static_cast<std::int64_t>(radius * std::sin(static_cast<long double>(angolo)))};
-}
 
 template <typename F>
 double ns_per_position(const std::vector<position>& ps, F f) {
@@ -85,9 +72,18 @@ int main(int argc, char** argv) {
               }));
   std::printf("  old long double evaluation (C library)               %8.0f ns\n",
               ns_per_position(ps, [](const position& p) {
-                const rim_offset o = old_offset(p.dy, p.range, p.rule, p.r1);
+                const rim_offset o = long_double_offset(p.dy, p.range, p.rule, p.r1);
                 return o.x + o.y;
               }));
   std::printf("  fast path fell back to MPFR for %ld of %ld positions\n", fallbacks, n);
+  // The self-test runs once per run, at the first wrapped position.
+  const int tests = 10000;
+  int passed = 0;
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < tests; ++i) passed += fast_path_self_test() ? 1 : 0;
+  const auto t1 = std::chrono::steady_clock::now();
+  std::printf("  the fast path's self-test, once per run: %.0f ns (%s)\n",
+              std::chrono::duration<double, std::nano>(t1 - t0).count() / tests,
+              passed == tests ? "passed" : "FAILED");
   return 0;
 }

@@ -25,7 +25,9 @@ include(GNUInstallDirs)
 
 set(RIMWRAP_MAN_PAGES ${PROJECT_SOURCE_DIR}/man/rimwrap.1 ${PROJECT_SOURCE_DIR}/man/rimview.1)
 set(RIMWRAP_BROWSER_PAGE "" CACHE FILEPATH "A built rimview.html to install with the programs (none when empty)")
-set(RIMWRAP_MAINTAINER "the Rimwrap developers <rimwrap@korvenlab.org>"
+# The project's own address, the one its commits are made under; a packager
+# who signs the package sets theirs.
+set(RIMWRAP_MAINTAINER "Rimwrap maintainers <maintainers@users.noreply.c-seed-4e3d8ed2.example>"
     CACHE STRING "The Maintainer of the Debian package and the signer of its changelog: a name and an address")
 
 # Renders the manual pages to text with whichever formatter the build host

@@ -85,6 +85,136 @@ struct rim {
   std::int64_t x, y, r;
 };
 
+// The generators of a position beyond the rim, one per kind. Each draws
+// from `rng` an offset (dx, dy) from the rim's centre, with the signs sx, sy
+// drawn for this attempt, and returns false when this attempt found none.
+
+// A whole distance: a scaled Pythagorean triple, its hypotenuse (mostly) a
+// divisor of the radius, so that both wrapped offsets are whole numbers.
+bool whole_distance(prng& rng, const rim& c, const std::vector<triple>& triples, std::int64_t sx,
+                    std::int64_t sy, std::int64_t& dx, std::int64_t& dy) {
+  const triple& t = triples[static_cast<std::size_t>(rng.below(static_cast<std::int64_t>(triples.size())))];
+  if (c.r % t.c != 0 && rng.below(8) != 0) return false;
+  const std::int64_t k = (c.r / t.c) + 1 + rng.below(1 + 3000 / t.c);
+  const bool swap = rng.below(2) != 0;
+  dx = sx * k * (swap ? t.b : t.a);
+  dy = sy * k * (swap ? t.a : t.b);
+  return true;
+}
+
+// A whole y offset: range = m*t, dy = t*j, gcd(m, j) = 1, m divides the
+// radius; dx anywhere that keeps the truncated distance at `range`.
+bool whole_y(prng& rng, const rim& c, const std::vector<std::int64_t>& divs, std::int64_t sx, std::int64_t sy,
+             std::int64_t& dx, std::int64_t& dy) {
+  const std::int64_t m = divs[static_cast<std::size_t>(rng.below(static_cast<std::int64_t>(divs.size())))];
+  if (m < 2) return false;
+  const std::int64_t t = (c.r / m) + 1 + rng.below(1 + 4000 / m);
+  const std::int64_t j = rng.in(0, m - 1);
+  if (std::gcd(m, j) != 1 && j != 0) return false;
+  const std::int64_t range = m * t;
+  dy = sy * t * j;
+  const std::int64_t lo = range * range - dy * dy;
+  const std::int64_t hi = (range + 1) * (range + 1) - 1 - dy * dy;
+  const std::int64_t dx_lo = isqrt(lo) + (isqrt(lo) * isqrt(lo) < lo ? 1 : 0);
+  const std::int64_t dx_hi = isqrt(hi);
+  if (dx_lo > dx_hi) return false;
+  dx = sx * rng.in(dx_lo, dx_hi);
+  return true;
+}
+
+// A whole x offset: (dx', dy, range) a scaled triple whose range / gcd
+// (mostly) divides the radius, with the real dx anywhere that keeps the
+// truncated distance at `range`.
+bool whole_x(prng& rng, const rim& c, const std::vector<triple>& triples, std::int64_t sx, std::int64_t sy,
+             std::int64_t& dx, std::int64_t& dy) {
+  const triple& t = triples[static_cast<std::size_t>(rng.below(static_cast<std::int64_t>(triples.size())))];
+  const std::int64_t k = (c.r / t.c) + 1 + rng.below(1 + 3000 / t.c);
+  const std::int64_t range = k * t.c;
+  const bool swap = rng.below(2) != 0;
+  const std::int64_t dxp = k * (swap ? t.b : t.a);
+  if (c.r % (range / std::gcd(range, dxp)) != 0 && rng.below(4) != 0) return false;
+  dy = sy * k * (swap ? t.a : t.b);
+  const std::int64_t hi = (range + 1) * (range + 1) - 1 - dy * dy;
+  dx = sx * rng.in(dxp, isqrt(hi));
+  return true;
+}
+
+// The edge: on the rim or one past it on an axis, or at the ends of the
+// 16-bit range.
+void edge(prng& rng, const rim& c, std::int64_t sx, std::int64_t sy, std::int64_t& dx, std::int64_t& dy) {
+  const std::int64_t which = rng.below(4);
+  if (which == 0) {
+    dx = sx * (c.r + rng.below(2));
+    dy = 0;
+  } else if (which == 1) {
+    dx = 0;
+    dy = sy * (c.r + rng.below(2));
+  } else {
+    dx = (rng.below(2) ? 32767 : -32768) - c.x;
+    dy = (which == 2 ? rng.in(-32768, 32767) : (rng.below(2) ? 32767 : -32768)) - c.y;
+  }
+}
+
+// Anywhere on the map.
+void anywhere(prng& rng, const rim& c, std::int64_t& dx, std::int64_t& dy) {
+  dx = rng.in(-32768, 32767) - c.x;
+  dy = rng.in(-32768, 32767) - c.y;
+}
+
+// Fills every field of a slot's records with random bytes.
+void random_records(prng& rng, ship& s, shipxy& p) {
+  for_each_field(s, [&](std::size_t, auto& field) {
+    if constexpr (sizeof field == 2) {
+      field = field_value(rng);
+    } else {
+      for (char& b : field) b = field_byte(rng);
+    }
+  });
+  p.race = field_value(rng);
+  p.mass = field_value(rng);
+}
+
+// The kinds of slot, by the number drawn from 0 to 15.
+enum kind_of_slot { k_whole_distance, k_whole_y, k_whole_x, k_edge, k_anywhere, k_empty };
+kind_of_slot kind_from(std::int64_t n) {
+  return n < 5    ? k_whole_distance
+         : n < 8  ? k_whole_y
+         : n < 11 ? k_whole_x
+         : n < 13 ? k_edge
+         : n < 15 ? k_anywhere
+                  : k_empty;
+}
+
+// A position of the given kind that fits 16 bits, in up to 200 attempts;
+// anywhere when there is none about this rim.
+void place(prng& rng, const rim& c, kind_of_slot kind, const std::vector<triple>& triples,
+           const std::vector<std::int64_t>& divs, std::int64_t& dx, std::int64_t& dy) {
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    const std::int64_t sx = rng.below(2) ? 1 : -1, sy = rng.below(2) ? 1 : -1;
+    bool found = true;
+    switch (kind) {
+      case k_whole_distance:
+        found = whole_distance(rng, c, triples, sx, sy, dx, dy);
+        break;
+      case k_whole_y:
+        found = whole_y(rng, c, divs, sx, sy, dx, dy);
+        break;
+      case k_whole_x:
+        found = whole_x(rng, c, triples, sx, sy, dx, dy);
+        break;
+      case k_edge:
+        edge(rng, c, sx, sy, dx, dy);
+        break;
+      case k_anywhere:
+      case k_empty:
+        anywhere(rng, c, dx, dy);
+        break;  // an empty slot: a position far beyond
+    }
+    if (found && fits16(c.x + dx) && fits16(c.y + dy)) return;
+  }
+  anywhere(rng, c, dx, dy);
+}
+
 // One game: its rim and 500 slots.
 void make_game(std::uint64_t seed, const rim& c, const std::vector<triple>& triples, std::vector<ship>& ships,
                std::vector<shipxy>& positions, counts& n) {
@@ -94,102 +224,23 @@ void make_game(std::uint64_t seed, const rim& c, const std::vector<triple>& trip
   positions.assign(slot_count, shipxy{});
   for (int slot = 0; slot < slot_count; ++slot) {
     ship& s = ships[static_cast<std::size_t>(slot)];
-    for_each_field(s, [&](std::size_t, auto& field) {
-      if constexpr (sizeof field == 2) {
-        field = field_value(rng);
-      } else {
-        for (char& b : field) b = field_byte(rng);
-      }
-    });
     shipxy& p = positions[static_cast<std::size_t>(slot)];
-    p.race = field_value(rng);
-    p.mass = field_value(rng);
-
+    random_records(rng, s, p);
+    const kind_of_slot kind = kind_from(rng.below(16));
     std::int64_t dx = 0, dy = 0;
-    bool placed = false;
-    const std::int64_t kind = rng.below(16);
-    for (int attempt = 0; attempt < 200 && !placed; ++attempt) {
-      const std::int64_t sx = rng.below(2) ? 1 : -1, sy = rng.below(2) ? 1 : -1;
-      if (kind < 5) {  // whole distance, hypotenuse dividing the radius
-        const triple& t =
-            triples[static_cast<std::size_t>(rng.below(static_cast<std::int64_t>(triples.size())))];
-        if (c.r % t.c != 0 && rng.below(8) != 0) continue;
-        const std::int64_t k = (c.r / t.c) + 1 + rng.below(1 + 3000 / t.c);
-        const bool swap = rng.below(2) != 0;
-        dx = sx * k * (swap ? t.b : t.a);
-        dy = sy * k * (swap ? t.a : t.b);
-      } else if (kind < 8) {  // whole y offset: range = m*t, dy = t*j, gcd(m, j) = 1, m | r
-        const std::int64_t m =
-            divs[static_cast<std::size_t>(rng.below(static_cast<std::int64_t>(divs.size())))];
-        if (m < 2) continue;
-        const std::int64_t t = (c.r / m) + 1 + rng.below(1 + 4000 / m);
-        const std::int64_t j = rng.in(0, m - 1);
-        if (std::gcd(m, j) != 1 && j != 0) continue;
-        const std::int64_t range = m * t;
-        dy = sy * t * j;
-        const std::int64_t lo = range * range - dy * dy;
-        const std::int64_t hi = (range + 1) * (range + 1) - 1 - dy * dy;
-        const std::int64_t dx_lo = isqrt(lo) + (isqrt(lo) * isqrt(lo) < lo ? 1 : 0);
-        const std::int64_t dx_hi = isqrt(hi);
-        if (dx_lo > dx_hi) continue;
-        dx = sx * rng.in(dx_lo, dx_hi);
-      } else if (kind < 11) {  // whole x offset: (dx', dy, range) a triple, range / gcd | r
-        const triple& t =
-            triples[static_cast<std::size_t>(rng.below(static_cast<std::int64_t>(triples.size())))];
-        const std::int64_t k = (c.r / t.c) + 1 + rng.below(1 + 3000 / t.c);
-        const std::int64_t range = k * t.c;
-        const bool swap = rng.below(2) != 0;
-        const std::int64_t dxp = k * (swap ? t.b : t.a);
-        if (c.r % (range / std::gcd(range, dxp)) != 0 && rng.below(4) != 0) continue;
-        dy = sy * k * (swap ? t.a : t.b);
-        // Any real dx that keeps the truncated distance at `range`.
-        const std::int64_t hi = (range + 1) * (range + 1) - 1 - dy * dy;
-        dx = sx * rng.in(dxp, isqrt(hi));
-      } else if (kind < 13) {  // the edge: on the rim, one past it, the ends of the range
-        const std::int64_t which = rng.below(4);
-        if (which == 0) {
-          dx = sx * (c.r + rng.below(2));
-          dy = 0;
-        } else if (which == 1) {
-          dx = 0;
-          dy = sy * (c.r + rng.below(2));
-        } else {
-          dx = (rng.below(2) ? 32767 : -32768) - c.x;
-          dy = (which == 2 ? rng.in(-32768, 32767) : (rng.below(2) ? 32767 : -32768)) - c.y;
-        }
-      } else if (kind < 15) {  // anywhere
-        dx = rng.in(-32768, 32767) - c.x;
-        dy = rng.in(-32768, 32767) - c.y;
-      } else {  // an empty slot with a position far beyond
-        dx = rng.in(-32768, 32767) - c.x;
-        dy = rng.in(-32768, 32767) - c.y;
-      }
-      placed = fits16(c.x + dx) && fits16(c.y + dy);
-    }
-    if (!placed) {  // no such position about this rim: one anywhere
-      dx = rng.in(-32768, 32767) - c.x;
-      dy = rng.in(-32768, 32767) - c.y;
-    }
+    place(rng, c, kind, triples, divs, dx, dy);
     s.x = static_cast<std::int16_t>(c.x + dx);
     s.y = static_cast<std::int16_t>(c.y + dy);
     p.x = rng.below(10) == 0 ? field_value(rng) : s.x;  // now and then a position record of its own
     p.y = rng.below(10) == 0 ? field_value(rng) : s.y;
-    if (kind == 15) {
+    if (kind == k_empty) {
       s.race = 0;
       ++n.empty;
-    } else {
-      if (s.race == 0) s.race = static_cast<std::int16_t>(rng.in(1, 11));
-      if (kind < 5)
-        ++n.whole_distance;
-      else if (kind < 8)
-        ++n.whole_y;
-      else if (kind < 11)
-        ++n.whole_x;
-      else if (kind < 13)
-        ++n.edge;
-      else
-        ++n.random;
+      continue;
     }
+    if (s.race == 0) s.race = static_cast<std::int16_t>(rng.in(1, 11));
+    int* const count[] = {&n.whole_distance, &n.whole_y, &n.whole_x, &n.edge, &n.random};
+    ++*count[kind];
   }
 }
 
@@ -202,7 +253,7 @@ bool write_file(const std::string& path, const std::vector<std::uint8_t>& b) {
 }  // namespace
 
 // Rims with radii that many hypotenuses divide (65 = 5 * 13, 1105 = 5 * 13 *
-// 17, 2427 from a case that went wrong in the past), at centres from the
+// 17), 2427, about which (4848, 248) has a whole y offset, at centres from the
 // middle of the map to near its ends, and two that move all or nothing.
 int main(int argc, char** argv) {
   if (argc != 3) {

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "rim.h"
-#include "rim_exact.h"
+#include "rim_internal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::int16_t v[5] = {};

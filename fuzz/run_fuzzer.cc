@@ -15,15 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "cmdline.h"
 #include "disk.h"
 #include "pass.h"
-#include "records.h"
-#include "rim.h"
+#include "pass_model.h"
 
 namespace {
-
-using bytes = std::vector<std::uint8_t>;
 
 const std::string& data_dir() {
   static const std::string dir = [] {
@@ -89,51 +85,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   argv.push_back(nullptr);
   const int code = rimwrap_run(disk_platform(), static_cast<int>(args.size()), argv.data());
 
-  // What the run must have done, slot by slot.
-  const bool wrap = args.size() == 5;
-  bytes ship_expected = ship_before;
-  bytes xy_expected = xy_before;
-  int expected_code = 0;
-  std::string expected_log = "All's gone OK! Thanks using Rimwrap(v1.0) by Korvenlab!\n";
-  if (args.size() != 5 && args.size() != 6) {
-    expected_code = 1;
-    expected_log = "Error using Rimwrap. Please read doc!\n";
-  } else {
-    coord rim;
-    if (wrap)
-      rim = {parse_int16(args[2].c_str()), parse_int16(args[3].c_str()), parse_int16(args[4].c_str()), 0};
-    for (std::size_t slot = 0; slot < slot_count; ++slot) {
-      const std::size_t xy_at = slot * shipxy_size;
-      const std::size_t ship_at = ship_header_size + slot * ship_size;
-      if (xy_at + shipxy_size > xy_len) {
-        expected_code = 2;
-        expected_log = "Cannot read shipxy.hst file!\n ";
-        break;
-      }
-      if (ship_at + ship_size > ship_len) {
-        expected_code = 2;
-        expected_log = "Cannot read ship.hst file!\n ";
-        break;
-      }
-      if (!wrap) continue;
-      ship_bytes image;
-      std::copy_n(ship_before.begin() + static_cast<std::ptrdiff_t>(ship_at), ship_size, image.begin());
-      const ship s = decode_ship(image);
-      newcoord fin;
-      if (s.race == 0 || c_out_of_range(&rim, s.x, s.y, &fin) == 0) continue;
-      std::uint8_t* sp = ship_expected.data() + ship_at;
-      store_i16(sp + 7, 0);
-      store_i16(sp + 9, 0);
-      store_i16(sp + 11, 0);
-      store_i16(sp + 13, fin.x);
-      store_i16(sp + 15, fin.y);
-      store_i16(xy_expected.data() + xy_at, fin.x);
-      store_i16(xy_expected.data() + xy_at + 2, fin.y);
-    }
-  }
-  require(code == expected_code);
-  require(get(dir + "/rimwrap.log") == bytes(expected_log.begin(), expected_log.end()));
-  require(get(dir + "/ship.hst") == ship_expected);
-  require(get(dir + "/shipxy.hst") == xy_expected);
+  // What the run must have done: the model of a pass, from the same bytes.
+  const run_outcome expected =
+      model_run({ship_before, xy_before}, std::vector<std::string>(args.begin() + 2, args.end()));
+  require(code == expected.exit_code);
+  require(get(dir + "/rimwrap.log") == bytes(expected.log.begin(), expected.log.end()));
+  require(get(dir + "/ship.hst") == expected.files.ships);
+  require(get(dir + "/shipxy.hst") == expected.files.positions);
   return 0;
 }

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <functional>
 
-#include "cmdline.h"
+#include "paths.h"
 
 namespace {
 
@@ -111,15 +111,8 @@ std::string memory_find_data_file(void* context, const std::string& dir, const c
   if (memory_entry_exists(context, exact)) return exact;
   std::vector<std::string> names;
   if (!memory_list_directory(context, dir, names)) return exact;
-  std::string found;
-  int matches = 0;
-  for (const std::string& n : names) {
-    if (equal_ignoring_case(n.c_str(), name)) {
-      found = n;
-      ++matches;
-    }
-  }
-  return matches == 1 ? compose_path(dir, found.c_str()) : exact;
+  const std::string found = only_match_ignoring_case(names, name);
+  return found.empty() ? exact : compose_path(dir, found.c_str());
 }
 
 // A file's identity is its path: the map has no other names for it.

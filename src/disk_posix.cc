@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cmdline.h"
 #include "disk.h"
+#include "paths.h"
 
 namespace {
 
@@ -150,15 +150,8 @@ std::string posix_find_data_file(void* context, const std::string& dir, const ch
   if (posix_entry_exists(context, exact)) return exact;
   std::vector<std::string> names;
   if (!posix_list_directory(context, compose_path(dir, ""), names)) return exact;
-  std::string found;
-  int matches = 0;
-  for (const std::string& n : names) {
-    if (equal_ignoring_case(n.c_str(), name)) {
-      found = n;
-      ++matches;
-    }
-  }
-  return matches == 1 ? compose_path(dir, found.c_str()) : exact;
+  const std::string found = only_match_ignoring_case(names, name);
+  return found.empty() ? exact : compose_path(dir, found.c_str());
 }
 
 disk_entry posix_examine(void*, const std::string& path, bool follow_links) {

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <cwchar>
 
-#include "cmdline.h"
+#include "paths.h"
 #include "disk.h"
 #include "text_win32.h"
 

@@ -1,6 +1,8 @@
 #include "listing.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -35,15 +37,17 @@ std::string csv_field(const std::string& s) {
 }
 
 std::optional<long> parse_number(const std::string& text, long lo, long hi) {
-  std::size_t i = 0;
-  const bool negative = !text.empty() && text[0] == '-';
-  if (!text.empty() && (text[0] == '-' || text[0] == '+')) ++i;
-  if (i == text.size() || text.size() - i > 12) return std::nullopt;
-  long long v = 0;  // at most 12 digits: no overflow in 64 bits, whatever the size of long
-  for (std::size_t k = i; k < text.size(); ++k) {
-    if (text[k] < '0' || text[k] > '9') return std::nullopt;
-    v = v * 10 + (text[k] - '0');
-  }
+  // Read into 64 bits by a conversion that cannot throw, so that any number
+  // of digits is merely out of range on every host (long is 32 bits on
+  // Windows and in the browser).
+  const char* first = text.data();
+  const char* const last = first + text.size();
+  const bool negative = first != last && *first == '-';
+  if (first != last && (*first == '-' || *first == '+')) ++first;
+  if (first == last || *first < '0' || *first > '9') return std::nullopt;  // a digit first, a sign at most
+  std::int64_t v = 0;
+  const auto [end, error] = std::from_chars(first, last, v);
+  if (error != std::errc() || end != last) return std::nullopt;  // too many digits, or not all digits
   if (negative) v = -v;
   if (v < lo || v > hi) return std::nullopt;
   return static_cast<long>(v);

@@ -6,18 +6,9 @@
 #include <regex>
 #include <set>
 
-namespace {
+#include "test_util.h"
 
-ship occupied(std::int16_t id, std::int16_t race, std::int16_t x, std::int16_t y, const char* name) {
-  ship s{};
-  s.id = id;
-  s.race = race;
-  s.x = x;
-  s.y = y;
-  std::memset(s.sName, ' ', sizeof s.sName);
-  std::memcpy(s.sName, name, std::strlen(name));
-  return s;
-}
+namespace {
 
 std::string first_match(const std::string& text, const std::string& pattern) {
   std::smatch m;

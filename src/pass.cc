@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "cmdline.h"
+#include "number_args.h"
 #include "records.h"
 #include "rim.h"
 

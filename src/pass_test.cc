@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "disk_fault.h"
@@ -29,14 +28,8 @@ universe two_to_move() {
 
 universe two_moved() {
   universe u = two_to_move();
-  for (const auto& [slot, x, y] : {std::tuple{2, 1000, 2000}, std::tuple{5, 2000, 3000}}) {
-    ship& s = u.ships[slot - 1];
-    s.x = static_cast<std::int16_t>(x);
-    s.y = static_cast<std::int16_t>(y);
-    s.warp = s.dxWaypoint = s.dyWaypoint = 0;
-    u.positions[slot - 1].x = s.x;
-    u.positions[slot - 1].y = s.y;
-  }
+  wrap_slot(u, 2, {1000, 2000});
+  wrap_slot(u, 5, {2000, 3000});
   return u;
 }
 

@@ -3,15 +3,11 @@
 #include <cstdint>
 #include <limits>
 
-#include "rim_exact.h"
+#include "rim_internal.h"
 // After <cstdint>, so that MPFR declares its intmax_t functions.
 #include <mpfr.h>
 
 namespace {
-
-constexpr double pi = 3.141592653589793;
-constexpr double two_pi = 6.283185307179586;
-static_assert(two_pi == 2 * pi);
 
 // The largest r with r * r <= s, by bisection on whole numbers: exact for
 // every s below 2^62, with no floating point at all.
@@ -67,10 +63,10 @@ rim_offset wrap_offset_mpfr(std::int64_t dy, std::int64_t range, int rule, std::
   mpfr_set(angolo, ext, MPFR_RNDN);
 
   if (rule == 1 || rule == 4) {
-    mpfr_add_d(ext, angolo, pi, MPFR_RNDN);
+    mpfr_add_d(ext, angolo, pi_d, MPFR_RNDN);
     mpfr_set(angolo, ext, MPFR_RNDN);
   } else if (rule == 2) {
-    mpfr_d_sub(ext, two_pi, angolo, MPFR_RNDN);
+    mpfr_d_sub(ext, two_pi_d, angolo, MPFR_RNDN);
     mpfr_set(angolo, ext, MPFR_RNDN);
   } else if (rule == 3) {
     mpfr_neg(angolo, angolo, MPFR_RNDN);

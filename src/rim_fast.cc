@@ -1,21 +1,41 @@
 // The geometry's fast path: every step of c_out_of_range with exact
 // integer arithmetic where the step is rational, and double-double
 // approximations, certified, where it is not. See wrap_offset_fast.
+//
+// Dekker's product and Veltkamp's split below are exact only when every
+// double operation is rounded on its own: a fused multiply-add, which a
+// compiler may form from a product and a sum when it contracts, breaks
+// them, and then the error bounds that the certification rests on fail.
+// So contraction is turned off here, for this file and the header it
+// includes: GCC's optimize pragma holds whatever the flags say (its object
+// code holds no fused multiply-add even under -mfma -ffp-contract=fast);
+// clang's fp pragma holds under -ffp-contract=on and off but not under
+// fast. The build passes -ffp-contract=off too, and behind both stands the
+// self-test at the end of this file: where a compiler contracts anyway, or
+// evaluates in a wider format, or rounds otherwise than to nearest (as
+// -ffast-math does), it fails, and MPFR decides every step of the run.
+// RIMWRAP_UNGUARDED_CONTRACTION leaves contraction to the flags, for the
+// test that shows the self-test catching it.
+#ifndef RIMWRAP_UNGUARDED_CONTRACTION
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#elif defined(__GNUC__)
+#pragma GCC optimize("fp-contract=off")
+#endif
+#endif
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
 
 #include "rim_dd.h"
-#include "rim_exact.h"
+#include "rim_internal.h"
 
 namespace {
 
 __extension__ typedef unsigned __int128 u128;
 __extension__ typedef __int128 i128;
-
-constexpr double pi = 3.141592653589793;
-constexpr double two_pi = 6.283185307179586;
 
 // pi / 2 as the sum of three doubles (about 160 bits; checked against MPFR
 // by the tests).
@@ -56,13 +76,6 @@ double round_twice(u128 m, int e, bool negative) {
   const double v = static_cast<double>(static_cast<std::uint64_t>(m)) * pow2(e);
   return negative ? -v : v;
 }
-
-// An extended value: (-1)^negative * m * 2^e with a 64-bit significand m.
-struct ext {
-  std::uint64_t m;
-  int e;
-  bool negative;
-};
 
 // Splits a finite nonzero double into its significand and exponent.
 void decompose(double d, std::uint64_t* m, int* e) {
@@ -128,25 +141,16 @@ bool certify_rn64(dd v, ext* out) {
   return true;
 }
 
-// r1 * v rounded to 64 bits and truncated toward zero: the product is a
-// whole number of at most 80 bits times 2^e, so both steps are exact
-// integer operations.
-std::int64_t truncated_product(std::int64_t r1, const ext& v) {
-  u128 p = u128{static_cast<std::uint64_t>(r1)} * v.m;
-  if (p == 0) return 0;
-  int e = v.e;
-  round_to_bits(&p, &e, 64);
-  std::int64_t whole = 0;
-  if (e >= 0)
-    whole = static_cast<std::int64_t>(p << e);
-  else if (e > -128)
-    whole = static_cast<std::int64_t>(p >> -e);
-  return v.negative ? -whole : whole;
-}
+// The approximations. Each bound is a relative error in units of u^2 =
+// 2^-106, from the operation bounds of rim_dd.h, and stands in
+// fast_bound (rim_internal.h), which the tests measure against MPFR.
 
 // The coefficients of the arc sine series, asin x = x * sum c_k x^(2k),
-// c_k = (2k)! / (4^k (k!)^2 (2k + 1)), each within 2^-100 of its value
-// (a chain of at most 3k double-word operations of error 3u^2 each).
+// c_k = (2k)! / (4^k (k!)^2 (2k + 1)). a_k = a_(k-1) (2k - 1) / (2k) is one
+// mul_d and one div_d by exact small integers, so rel(a_k) <= k (3.01 +
+// 4.01)u^2 = 7.02k u^2, and c_k one more div_d: rel(c_k) <= (7.02k +
+// 4.01)u^2, at most 144.5u^2 for k <= 20 (fast_bound::asin_coefficient,
+// 145; about 2^-98.8). c_0 = 1 is exact.
 constexpr int asin_terms = 21;
 struct asin_table {
   dd c[asin_terms];
@@ -162,7 +166,9 @@ constexpr asin_table make_asin_table() {
 }
 constexpr asin_table asin_coefficients = make_asin_table();
 
-// 1 / n! for the sine and cosine series.
+// 1 / n! for the sine and cosine series: n div_d by exact integers, so
+// rel <= 4.01n u^2, at most 120.3u^2 for n <= 30
+// (fast_bound::inverse_factorial, 121). 1/0! and 1/1! are exact.
 constexpr int fact_terms = 32;
 struct fact_table {
   dd inv[fact_terms];
@@ -178,30 +184,19 @@ constexpr fact_table make_fact_table() {
 }
 constexpr fact_table inv_fact = make_fact_table();
 
-// A double within an ulp or two of sqrt(a), for 1/16 <= a <= 4, by Newton's
-// iteration from 1; only for the tables made at compile time, where
-// std::sqrt is not available.
-constexpr double newton_sqrt(double a) {
-  double s = 1;
-  for (int i = 0; i < 8; ++i) s = 0.5 * (s + a / s);
-  return s;
-}
-
-// sqrt(a) for a double-double a >= 0, to about 2^-103 relative: a double
-// close to the root (at run time the correctly rounded square root, which
-// IEEE 754 requires of every platform) and one Newton correction from the
-// residual a - s^2, which two_prod gives exactly.
-constexpr dd dd_sqrt(dd a) {
-  if (a.hi == 0) return {0, 0};
-  const double s = std::is_constant_evaluated() ? newton_sqrt(a.hi) : std::sqrt(a.hi);
-  const dd p = two_prod(s, s);
-  const double r = ((a.hi - p.hi) - p.lo) + a.lo;
-  return fast_two_sum(s, r / (2 * s));
-}
-
-// sin(asin(x) / 2) = x / sqrt(2 (1 + sqrt(1 - x^2))), for |x| <= 1/2:
-// no cancellation anywhere (1 - x^2 >= 3/4), six operations of at most
-// 15u^2 each, so within 2^-99 of its value.
+// sin(asin(x) / 2) = x / sqrt(2 (1 + sqrt(1 - x^2))), for |x| <= 1/2, at
+// compile time (so with the compile-time square root). Line by line, for
+// an exact x:
+//   mul(x, x)                    8.01
+//   1 - x^2 (>= 3/4): x^2's error shrinks by x^2 / (1 - x^2) <= 1/3:
+//                                8.01 / 3 + 3.01 = 5.68
+//   c = dd_sqrt: 5.68 / 2 + 10.6 = 13.44
+//   1 + c (c <= 1, both positive): 13.44 / 2 + 3.01 = 9.73
+//   times 2                      exact
+//   dd_sqrt: 9.73 / 2 + 10.6 = 15.47
+//   div(x, that): 15.47 + 15.01 = 30.48
+// No cancellation anywhere. An input error a of x comes out at most
+// 1.08 a: d ln h / d ln x = 1 + x^2 / (2 c (1 + c)) <= 1.077 for |x| <= 1/2.
 constexpr dd halve_angle(dd x) {
   const dd one{1, 0};
   const dd c = dd_sqrt(add(one, neg(mul(x, x))));
@@ -209,8 +204,15 @@ constexpr dd halve_angle(dd x) {
 }
 
 // x * sum c_k x^(2k) over the first `terms` coefficients, by Horner's
-// scheme. All terms are positive, so its errors add up to at most
-// `terms` * 10u^2 of the value.
+// scheme, for an exact x with |x| <= 0.1306; every term has the sign of x.
+// t = mul(x, x) has 8.01u^2. Each step s_k = c_k + t s_(k+1) adds two
+// positive values: its error is rel(c_k) (<= 145u^2) on c_k, rel(s_(k+1))
+// + 8.01 (t) + 8.01 (the mul) on t s_(k+1), and 3.01 (the add). The part
+// t s_(k+1) / s_k is at most t / (1 - t) <= 0.0174 (the c_k decrease), so
+// rel(s_k) <= 145 + 3.01 + 0.0174 (rel(s_(k+1)) + 16.02), whose fixed
+// point bounds every step: 151u^2. The last mul(s, x): 8.01 more, 159u^2
+// (fast_bound::asin_series) for the sum as computed; the terms left out
+// are bounded where it is called.
 constexpr dd asin_sum(dd x, int terms) {
   const dd t = mul(x, x);
   dd s = asin_coefficients.c[terms - 1];
@@ -219,14 +221,20 @@ constexpr dd asin_sum(dd x, int terms) {
 }
 
 // asin(x) for |x| <= 1/2, for the table below: halved twice, asin x =
-// 4 asin(x''), where |x''| <= sin(pi/24) < 0.1306; then the series, whose
-// 21 terms leave a remainder below 2^-120 of the sum (each term is at most
-// x''^2 < 2^-5.8 of the one before). With the halvings' 2^-98, within
-// 2^-96 of its value.
+// 4 asin(x2), where x2 = sin(asin(x) / 4), |x2| <= sin(pi/24) < 0.1306:
+//   x1 = halve_angle(x)          30.48
+//   x2 = halve_angle(x1): 1.08 * 30.48 + 30.48 = 63.4
+//   asin_sum(x2, 21): 159, and the error of x2 times d ln asin / d ln x
+//   <= 1.003: 63.6; the 21 terms leave out less than c_21 x2^42 /
+//   (1 - x2^2) < 2^-123 of the sum: 0.01
+//   times 4                      exact
+// So within 222.6u^2 (fast_bound::asin_point, 226).
 constexpr dd asin_halved(dd x) { return mul_d(asin_sum(halve_angle(halve_angle(x)), asin_terms), 4); }
 
-// asin(i/64) and sqrt(1 - (i/64)^2) for i = 0..32, made at compile time,
-// within 2^-96 and 2^-102 of their values.
+// asin(i/64) and sqrt(1 - (i/64)^2) for i = 0..32, made at compile time:
+// the first within fast_bound::asin_point; the second an exact square
+// (two_prod), add 3.01, dd_sqrt 3.01 / 2 + 10.6: 12.11u^2
+// (fast_bound::cos_point, 12.2).
 constexpr int table_steps = 64;
 struct point_table {
   dd asin_x0[table_steps / 2 + 1], cos_x0[table_steps / 2 + 1];
@@ -242,14 +250,27 @@ constexpr point_table make_point_table() {
 }
 constexpr point_table points = make_point_table();
 
-// asin(x) for a double 0 <= x <= 1/2, within 2^-94 of its value. With x0
-// the nearest multiple of 1/64, asin x = asin x0 + asin y for
+}  // namespace
+
+// asin(x) for a double 0 <= x <= 1/2. With x0 = i/64 the nearest multiple
+// of 1/64 (x * 64 is exact), asin x = asin x0 + asin y for
 // y = sin(asin x - asin x0) = x sqrt(1 - x0^2) - x0 sqrt(1 - x^2), and
-// |y| <= 1.16/128 < 0.0091, so 10 terms of the series leave a remainder
-// below 2^-125. y is formed with an absolute error near 2^-104, which is
-// below 2^-97 of asin x once x0 > 0 (then asin x >= 1/128); for x0 = 0,
-// y = x exactly. The sum asin x0 + asin y cancels at most a factor 3.
-dd asin_small(double x) {
+// |x - x0| <= 1/128, so |y| <= 1.16/128 < 0.0091. Line by line:
+//   c = dd_sqrt(1 - x^2), x^2 exact: 3.01 / 2 + 5.3 = 6.81
+//   A = mul_d(cos_x0, x): 12.11 + 3.01 = 15.12, |A| <= 1/2
+//   B = mul_d(c, x0): 6.81 + 3.01 = 9.82, |B| <= 1/2
+//   y = A - B: absolutely at most (15.12 + 9.82) / 2 + 3.01 * 0.0091
+//   = 12.5u^2 (the subtraction cancels, so the error is absolute)
+//   asin_sum(y, 10): 159 relative; 12.5u^2 absolute from y (times
+//   1 / sqrt(1 - y^2) < 1.0001); ten terms leave out less than 2^-130
+//   asin x0 + asin y: asin x0's 226 relative; the add's 3.01.
+// For i = 0, y = x exactly and the table's 0 is exact: 159u^2. For i >= 1,
+// x >= 1/128, so asin x >= 1/128 and the absolute 12.51u^2 is at most
+// 1601.3u^2 of asin x; asin x0 <= 2 asin x (x >= x0 / 2 and asin is convex
+// from 0), so the table's error is at most 452u^2 of asin x; |asin y| <=
+// asin x, so the series' is at most 159u^2. Together with the add:
+// 452 + 159 + 1601.3 + 3.01 = 2215.3u^2 (fast_bound::asin_small, 2216).
+dd dd_asin_small(double x) {
   const int i = static_cast<int>(x * table_steps + 0.5);
   const double x0 = static_cast<double>(i) / table_steps;
   const dd c = dd_sqrt(add({1, 0}, neg(two_prod(x, x))));
@@ -257,40 +278,50 @@ dd asin_small(double x) {
   return add(points.asin_x0[i], asin_sum(y, 10));
 }
 
-}  // namespace
-
-// asin(q) for a double |q| <= 1, within 2^-92 of its value: asin_small for
-// |q| <= 1/2, and above asin q = pi/2 - 2 asin(y) with y = sqrt((1 - q) / 2)
-// <= 1/2, where 1 - q is exact (Sterbenz) and y is good to 2^-103. The
-// result is at least pi/6 and 2 asin y at most pi/3, so the subtraction at
-// most doubles the relative error.
+// asin(q) for a double |q| <= 1: dd_asin_small for |q| <= 1/2, within
+// 2216u^2. Above, asin q = pi/2 - 2 asin(y) with y = sqrt((1 - q) / 2) <=
+// 1/2, where 1 - q and the halving are exact (Sterbenz), so:
+//   y = dd_sqrt: 5.3 relative, which asin turns into at most 1.103 * 5.3 =
+//   5.85 (d ln asin / d ln y <= 1.103 for y <= 1/2);
+//   asin(y.hi + y.lo) = asin(y.hi) + y.lo / sqrt(1 - y.hi^2) + R with
+//   |y.lo| <= u y.hi and |R| <= y.hi y.lo^2 / (2 (1 - y.hi^2)^1.5), at most
+//   0.2u^2 of asin(y.hi); c = sqrt(1 - y.hi^2) in three double operations
+//   is within 2u, so y.lo / c comes with 3u of an addend of at most
+//   1.155u y.hi: 3.47u^2 of asin(y.hi);
+//   dd_asin_small(y.hi): 2216; the add: 3.01
+// So 2 asin y (the doubling exact) within 2228.5u^2. pi/2 as two doubles
+// is within 2^-109 absolutely, and asin q >= pi/6 where 2 asin y <= pi/3,
+// so the subtraction doubles the error of 2 asin y and adds 0.24u^2 and
+// the add's 3.01: 4460.3u^2 (fast_bound::asin, 4461, about 2^-93.9).
 dd dd_asin(double q) {
   const double a = q < 0 ? -q : q;
   dd r{};
   if (a <= 0.5) {
-    r = asin_small(a);
+    r = dd_asin_small(a);
   } else {
     const dd y = dd_sqrt({(1 - a) * 0.5, 0});
-    // asin(y.hi + y.lo) = asin(y.hi) + y.lo / sqrt(1 - y.hi^2) + O(y.lo^2),
-    // with |y.lo| <= 2^-54 y.hi: the second-order term is below 2^-108 y.
     const double c = std::sqrt(1 - y.hi * y.hi);
-    const dd base = asin_small(y.hi);
+    const dd base = dd_asin_small(y.hi);
     r = add(half_pi, neg(mul_d(add(base, {y.lo / c, 0}), 2)));
   }
   return q < 0 ? neg(r) : r;
 }
 
-// sin and cos of a double 0 < |x| <= 7, each within 2^-90 of its value.
-// Reduction: x - k pi/2 with pi/2 to 160 bits; k * pi_1 is exact
-// (two_prod) and x - its high part exact by Sterbenz's lemma, so the
-// reduced r is known to 2^-157 absolutely plus 2^-103 relatively. No double
-// below 7 lies closer to a multiple of pi/2 than 2^-62 (the nearest are
-// pi_d and pi_d/2 themselves, about 2^-53 away; the continued fraction of
-// 2/pi bounds all others), so the relative error of r stays below 2^-94.
-// Then the Taylor series of sin and cos for |r| <= pi/4 + 2^-50: 15 terms
-// leave remainders below 2^-110; the alternating sums lose at most a factor
-// cosh(pi/4)/cos(pi/4) < 2 to cancellation.
-void dd_sin_cos(double x, dd* sine, dd* cosine) {
+// x - k pi/2 for a double 0 < |x| <= 7, with k the nearest whole number to
+// x * 2/pi (up to the roundings of kf, which leave |r| <= pi/4 + 2^-50):
+//   k * pi_1 is exact (two_prod); x - its high part is exact, both lying
+//   on the grid of the smaller one's last place and their difference
+//   below 1; so r1 = x - k pi_1 exactly (two_sum);
+//   minus two_prod(k, pi_2), exact: the add's 3.01 of |r| (1 + 2^-50);
+//   minus RN(k pi_3) (|k| <= 4, |pi_3| < 2^-109): the product's rounding
+//   at most 2^-160 absolutely, the add's 3.01 of |r|;
+//   pi_1 + pi_2 + pi_3 lies within 2^-161 of pi/2, so k times it within
+//   2^-159 of k pi/2.
+// No double lies closer to k pi/2 than 2^-56 for k = 1..4 (the tests
+// measure the nearest ones), so the absolute 1.5 * 2^-159 is at most
+// 12u^2 of |r|: within 6.02 + 12 = 18.02u^2 (fast_bound::reduction, 18.1).
+// For k = 0, r = x exactly.
+dd dd_reduce(double x, int* k_out) {
   const double kf = x * 0.6366197723675814 + (x < 0 ? -0.5 : 0.5);
   const int k = static_cast<int>(kf);  // toward zero: nearest multiple
   dd r{x, 0};
@@ -301,6 +332,32 @@ void dd_sin_cos(double x, dd* sine, dd* cosine) {
     r = add(r, neg(two_prod(kd, half_pi_2)));
     r = add(r, {-kd * half_pi_3, 0});
   }
+  *k_out = k;
+  return r;
+}
+
+// sin and cos of a double 0 < |x| <= 7: the reduced r (above), then the
+// Taylor series for |r| <= pi/4 + 2^-50, t = r^2 <= 0.617, by Horner's
+// scheme; each step s_k = c_k - t s_(k+1) subtracts, but loses little:
+//   t = mul(r, r): 8.01; the coefficients 1/n!: 121, 1/0! and 1/1! exact;
+//   sine, 15 terms: for k >= 1, t c_(k+1) / c_k <= t / 20 <= 0.031, so
+//   c_k / s_k <= 1.032 and t s_(k+1) / s_k <= 0.032: rel(s_k) <= 121 *
+//   1.032 + 3.01 + 0.032 (rel(s_(k+1)) + 16.02), fixed point 132.7; at
+//   k = 0 (c_0 exact) t s_1 / s_0 <= 0.1146: 0.1146 (132.7 + 16.02) + 3.01
+//   = 20.05; mul by r: 8.01, 28.06; the terms left out, below 2^-122 of
+//   the sum: 0.01;
+//   cosine, 16 terms: for k >= 1, t / 12 <= 0.0514: c_k / s_k <= 1.0542,
+//   t s_(k+1) / s_k <= 0.0542, fixed point 139; at k = 0 (c_0 exact)
+//   t s_1 / s_0 <= 0.446: 0.446 (139 + 16.02) + 3.01 = 72.2; left out,
+//   below 2^-125;
+//   r's own error 18.02 comes out times r cot r <= 1 in the sine and
+//   r tan r <= 0.786 in the cosine.
+// So the sine series within 28.07 + 18.02 = 46.1u^2, the cosine series
+// within 72.2 + 14.2 = 86.4u^2; the quadrant swaps and negations are
+// exact: both results within fast_bound::sin_cos, 87u^2 (about 2^-99.5).
+void dd_sin_cos(double x, dd* sine, dd* cosine) {
+  int k = 0;
+  const dd r = dd_reduce(x, &k);
   const dd t = mul(r, r);
   dd s = inv_fact.inv[29];
   dd c = inv_fact.inv[30];
@@ -328,50 +385,83 @@ void dd_sin_cos(double x, dd* sine, dd* cosine) {
   }
 }
 
+const double fast_half_pi[3] = {half_pi_1, half_pi_2, half_pi_3};
+
+dd fast_probe_asin_coefficient(int k) { return asin_coefficients.c[k]; }
+dd fast_probe_inverse_factorial(int n) { return inv_fact.inv[n]; }
+dd fast_probe_asin_point(int i) { return points.asin_x0[i]; }
+dd fast_probe_cos_point(int i) { return points.cos_x0[i]; }
+dd fast_probe_asin_series(dd x, int terms) { return asin_sum(x, terms); }
+dd fast_probe_sqrt(dd a) { return dd_sqrt(a); }
+
+// r1 * v rounded to 64 bits and truncated toward zero: the product is a
+// whole number of at most 80 bits times 2^e, so both steps are exact
+// integer operations.
+std::int64_t truncated_product(std::int64_t r1, const ext& v) {
+  u128 p = u128{static_cast<std::uint64_t>(r1)} * v.m;
+  if (p == 0) return 0;
+  int e = v.e;
+  round_to_bits(&p, &e, 64);
+  std::int64_t whole = 0;
+  if (e >= 0)
+    whole = static_cast<std::int64_t>(p << e);
+  else if (e > -128)
+    whole = static_cast<std::int64_t>(p >> -e);
+  return v.negative ? -whole : whole;
+}
+
 // The steps of c_out_of_range, exactly:
 //  - q = dy / range: the quotient of two whole numbers, computed to 66 bits
 //    or more with a sticky bit for the remainder, then rounded to 64 and to
 //    53 bits as integers;
 //  - angolo = asin(q): the double-double approximation, certified by
-//    certify_rn64 (error below 2^-92, claimed 2^-80), then rounded to 53;
+//    certify_rn64 (error below fast_bound::asin, 4461u^2 < 2^-93.8,
+//    claimed 2^-80), then rounded to 53;
 //  - the quadrant rules: the sum of two doubles is a whole multiple of
 //    2^-69 (|angolo| >= asin(1/range) > 2^-17), so it is formed exactly as
 //    a 128-bit integer and rounded to 64 and then 53 bits;
 //  - sin and cos of the double angolo: double-double, certified (error
-//    below 2^-90, claimed 2^-80);
+//    below fast_bound::sin_cos, 87u^2 < 2^-99.5, claimed 2^-80);
 //  - r1 times the 64-bit sine or cosine: an exact integer product rounded
 //    to 64 bits and truncated toward zero, as integers.
 // So every result is the correctly rounded one as soon as the two
 // certifications succeed; where either cannot, the answer is false and
-// wrap_offset_mpfr decides.
-bool wrap_offset_fast(std::int64_t dy, std::int64_t range, int rule, std::int64_t r1, rim_offset* out) {
+// wrap_offset_mpfr decides. Nothing here depends on the size of dy and
+// range beyond |dy| <= range < 2^17 (the quotient's dividend of at most
+// 84 bits, the 2^-69 grid of the rules), so positions far apart, with
+// ranges up to 92,680, take the same steps under the same certificate.
+bool fast_quotient(std::int64_t dy, std::int64_t range, fast_steps* st) {
   // q = dy / range.
   const auto n = static_cast<std::uint64_t>(dy < 0 ? -dy : dy);
   const auto d = static_cast<std::uint64_t>(range);
-  double q = 0;
+  st->q = 0;
   if (n == d) {
-    q = dy < 0 ? -1.0 : 1.0;
+    st->q = dy < 0 ? -1.0 : 1.0;
   } else if (n != 0) {
     const int k = 67 + static_cast<int>(std::bit_width(d)) - static_cast<int>(std::bit_width(n));
     const u128 num = u128{n} << k;
     u128 quot = num / d;
     if (num % d != 0) quot |= 1;
-    q = round_twice(quot, -k, dy < 0);
+    st->q = round_twice(quot, -k, dy < 0);
   }
 
   // angolo = asin(q), stored.
-  double angolo = 0;
-  if (q != 0) {
-    ext a{};
-    if (!certify_rn64(dd_asin(q), &a)) return false;
-    angolo = round_twice(a.m, a.e, a.negative);
+  st->asin = {0, 0, false};
+  st->asin_angolo = 0;
+  if (st->q != 0) {
+    if (!certify_rn64(dd_asin(st->q), &st->asin)) return false;
+    st->asin_angolo = round_twice(st->asin.m, st->asin.e, st->asin.negative);
   }
+  return true;
+}
 
+bool fast_rule(int rule, fast_steps* st) {
   // The quadrant rule, from a double constant and the stored angolo.
+  double angolo = st->asin_angolo;
   if (rule == 3) {
     angolo = -angolo;
   } else if (rule == 1 || rule == 2 || rule == 4) {
-    const double constant = rule == 2 ? two_pi : pi;
+    const double constant = rule == 2 ? two_pi_d : pi_d;
     const double term = rule == 2 ? -angolo : angolo;
     if (term != 0) {
       std::uint64_t m = 0;
@@ -385,16 +475,105 @@ bool wrap_offset_fast(std::int64_t dy, std::int64_t range, int rule, std::int64_
     angolo = sum < 0 ? round_twice(static_cast<u128>(-sum), -69, true)
                      : round_twice(static_cast<u128>(sum), -69, false);
   }
+  st->angolo = angolo;
 
-  // The products with the sine and the cosine.
+  // The sine and the cosine.
   if (angolo == 0) {
-    *out = {r1, 0};  // sin 0 = 0, cos 0 = 1, exactly
+    st->sine = {0, 0, false};  // sin 0 = 0, cos 0 = 1, exactly
+    st->cosine = {std::uint64_t{1} << 63, -63, false};
     return true;
   }
   dd sine{}, cosine{};
   dd_sin_cos(angolo, &sine, &cosine);
-  ext s{}, c{};
-  if (!certify_rn64(sine, &s) || !certify_rn64(cosine, &c)) return false;
-  *out = {truncated_product(r1, c), truncated_product(r1, s)};
+  return certify_rn64(sine, &st->sine) && certify_rn64(cosine, &st->cosine);
+}
+
+bool wrap_offset_fast(std::int64_t dy, std::int64_t range, int rule, std::int64_t r1, rim_offset* out) {
+  if (!fast_path_trusted()) return false;
+  fast_steps st{};
+  if (!fast_quotient(dy, range, &st) || !fast_rule(rule, &st)) return false;
+  *out = {truncated_product(r1, st.cosine), truncated_product(r1, st.sine)};
   return true;
+}
+
+namespace {
+
+// The self-test of the double-double steps, run once at the first use of
+// the fast path. Each case is an operation whose exact result is known and
+// which contraction (a fused Dekker product or split), evaluation in a
+// wider format, or a rounding mode other than to nearest even would
+// change.
+bool dd_steps_pass() {
+  // volatile, so that the compiler cannot fold them at compile time, where
+  // its own arithmetic would stand in for the machine's.
+  volatile double one = 1, up = 0x1.8p-53, tie = 0x1p-53, a = 1 + 0x1p-27 + 0x1p-52;
+  // 1 + 1.5 * 2^-53 lies above the midpoint of 1 and 1 + 2^-52; 1 + 2^-53 on
+  // it, which goes to the even 1. Toward zero, down or up would differ.
+  const dd s1 = two_sum(one, up), s2 = two_sum(-one, -up), s3 = two_sum(one, tie);
+  const bool sums = s1.hi == 1 + 0x1p-52 && s1.lo == -0x1p-54 && s2.hi == -1 - 0x1p-52 && s2.lo == 0x1p-54 &&
+                    s3.hi == 1 && s3.lo == 0x1p-53;
+  // (1 + 2^-27 + 2^-52)^2 = (1 + 2^-26 + 2^-51) + (2^-54 + 2^-78 + 2^-104):
+  // the first part is the rounded product, the second its exact error.
+  const dd p = two_prod(a, a);
+  const bool product = p.hi == 1 + 0x1p-26 + 0x1p-51 && p.lo == 0x1p-54 + 0x1p-78 + 0x1p-104;
+  // Veltkamp's halves of a: t = (2^27 + 1) a rounds to 2^27 + 2 + 2^-25,
+  // t - a to 2^27 + 1 + 2^-25, so the high half is 1 and the low one
+  // 2^-27 + 2^-52. Fused, t - a is exact and the halves come out a and 0.
+  const dd h = split(a);
+  const bool halves = h.hi == 1 && h.lo == 0x1p-27 + 0x1p-52;
+  return sums && product && halves;
+}
+
+// The whole approximations on a few arguments, bit for bit: every double
+// operation on their paths is rounded on its own by IEEE 754, so these are
+// the results of every correct build on every platform (the tests check
+// them against MPFR within the bounds). A compiler that fuses any product
+// into a sum on these paths changes the last bits of some of them.
+struct asin_check {
+  double q;
+  dd asin;
+};
+struct sin_cos_check {
+  double x;
+  dd sine, cosine;
+};
+constexpr asin_check asin_checks[] = {
+    {0x1.1b374d05845dbp-1, {0x1.2c1b9df34aea3p-1, -0x1.c3b2c0f2f4f84p-56}},
+    {0x1.5p-3, {0x1.5186a00ade974p-3, 0x1.4d5f66b2b5c3cp-59}},
+    {-0x1.fffffffffffffp-1, {-0x1.921fb50442d18p+0, -0x1.1a6263269b15cp-54}},
+};
+constexpr sin_cos_check sin_cos_checks[] = {
+    {0x1p+0, {0x1.aed548f090ceep-1, 0x1.06374f484e28p-59}, {0x1.14a280fb5068cp-1, -0x1.b71edcc9344bcp-55}},
+    {0x1.4p+1,
+     {0x1.326af0dcfcab1p-1, -0x1.fd42734161658p-55},
+     {-0x1.9a2f7ef858b7dp-1, -0x1.587cfaa17e973p-56}},
+    {0x1.f6b2619f36532p+1,
+     {-0x1.6a284a3e04fbp-1, 0x1.916e62d042407p-55},
+     {-0x1.69eb80049f067p-1, -0x1.b45b34d39c8p-60}},
+    {0x1.6p+2, {-0x1.693c94e0ab057p-1, 0x1.49447d34a5e8bp-56}, {0x1.6ad6c3c07d448p-1, 0x1.598876a8e32f8p-57}},
+};
+
+bool same(dd a, dd b) { return a.hi == b.hi && a.lo == b.lo; }
+
+bool approximations_pass() {
+  for (const asin_check& c : asin_checks) {
+    volatile double q = c.q;  // computed at run time, not folded
+    if (!same(dd_asin(q), c.asin)) return false;
+  }
+  for (const sin_cos_check& c : sin_cos_checks) {
+    volatile double x = c.x;
+    dd s{}, co{};
+    dd_sin_cos(x, &s, &co);
+    if (!same(s, c.sine) || !same(co, c.cosine)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool fast_path_self_test() { return dd_steps_pass() && approximations_pass(); }
+
+bool fast_path_trusted() {
+  static const bool trusted = fast_path_self_test();
+  return trusted;
 }

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "rim.h"
-#include "rim_exact.h"
+#include "rim_internal.h"
 
 namespace {
 

@@ -1,28 +1,36 @@
-// rim_search: the rim test over every case of the 16-bit domain where the
-// last unit of a wrapped position is at stake, against the reference.
+// rim_search: the geometry over its whole domain, in one of two checks.
 //
-// A wrapped offset that is a whole number in exact arithmetic is truncated
-// to the one side or the other by the last bit of the products, so these
-// are the cases where a wrong rounding anywhere shows. The result depends
-// only on dy, the truncated distance `range`, the quadrant rule and the
-// radius r1, so the search enumerates:
-//  - every dy and `range` with |dy| <= range < 32768 (each such pair has a
-//    dx in -32768..32767 with isqrt(dx^2 + dy^2) = range);
-//  - each quadrant rule that a realising dx of the right sign gives;
-//  - every radius 0 < r1 < range at which an offset is whole: for y,
-//    range / gcd(range, |dy|) divides r1; for x, range^2 - dy^2 is a perfect
-//    square dx'^2 and range / gcd(range, dx') divides r1.
-// For each it runs c_out_of_range with the centre (0, 0) on a realising
-// position and compares with the reference, which computes the direction
-// once per (dy, range, rule) and then only the two products per radius.
+// The result of the rim test depends only on dy, the truncated distance
+// `range`, the quadrant rule and the radius r1, so both checks enumerate
+// every realisable (dy, range, rule) triple: every dy and `range` with
+// |dy| <= range, and each quadrant rule that a realising dx of the right
+// sign gives (a dx with isqrt(dx^2 + dy^2) = range).
 //
-//   rim_search [--eval new|old|both] [--threads N] [--dy-stride S --dy-from K]
+// --check offsets (the default): for each triple, every radius
+// 0 < r1 < range at which an offset is whole in exact arithmetic (for y,
+// range / gcd(range, |dy|) divides r1; for x, range^2 - dy^2 is a perfect
+// square dx'^2 and range / gcd(range, dx') divides r1). There the last bit
+// of a product decides the truncation to one side or the other, so a wrong
+// rounding anywhere shows. Each case runs c_out_of_range with the centre
+// (0, 0) on a realising position and is compared with the reference
+// (rim_reference.h). Ranges below 32768.
 //
-// --eval old compares the previous evaluation with the C library's long
-// double functions instead (kept here only to show what the search finds);
-// --dy-stride S --dy-from K searches the dy with (dy + 32767) % S == K.
-// Prints the cases enumerated, compared and mismatched, and exits 1 on any
-// mismatch.
+// --check steps: every value that the fast path certifies (q, the arc
+// sine, the angle after the quadrant rule, the sine and the cosine) against
+// MPFR at 64 bits (53 where a double is stored), and the truncated
+// products for a few radii per triple. Ranges up to 92,680, the largest
+// truncated distance of two 16-bit positions; differences up to 65,535.
+//
+//   rim_search [--check offsets|steps] [--eval new|old|both] [--threads N]
+//              [--dy-stride S --dy-from K] [--range-from A] [--range-to B]
+//
+// --eval old (offsets only) compares the C library's long double
+// evaluation (rim_long_double.h) instead, to count what it gets wrong;
+// --dy-stride S --dy-from K searches the dy with (dy + 32767) mod S == K;
+// --range-from and --range-to bound the ranges (default 1 to 32767).
+// --threads 1 runs in the main thread and creates none. Prints the triples,
+// the cases or values compared, the fallbacks to MPFR and the mismatches,
+// and exits 1 on any mismatch.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -38,53 +46,35 @@
 #include <vector>
 
 #include "rim.h"
-#include "rim_exact.h"
+#include "rim_internal.h"
+#include "rim_long_double.h"
 #include "rim_reference.h"
 
 namespace {
 
-constexpr std::int64_t limit = 32768;  // range < limit, |dy| <= range
-
-// The evaluation that rimwrap used before the steps were rounded correctly:
-// the C library's long double functions. Kept only for the search's --eval
-// old, to measure how many cases it got wrong.
-rim_offset old_offset(std::int64_t dy, std::int64_t range, int rule, std::int64_t r1) {
-  constexpr double pi = 3.141592653589793;
-  constexpr double two_pi = 6.283185307179586;
-  const double q = static_cast<double>(static_cast<long double>(dy) / static_cast<long double>(range));
-  double angolo = static_cast<double>(std::asin(static_cast<long double>(q)));
-  if (rule == 1) angolo = static_cast<double>(static_cast<long double>(pi) + angolo);
-  if (rule == 2) angolo = static_cast<double>(static_cast<long double>(two_pi) - angolo);
-  if (rule == 3) angolo = -angolo;
-  if (rule == 4) angolo = static_cast<double>(static_cast<long double>(pi) + angolo);
-  const long double radius = static_cast<long double>(r1);
-  const long double off_y = radius * std::sin(static_cast<long double>(angolo));
-  const long double off_x = radius * std::cos(static_cast<long double>(angolo));
-  return {static_cast<std::int64_t>(off_x), static_cast<std::int64_t>(off_y)};
-}
-
-std::int64_t isqrt(std::int64_t s) {
-  auto r = static_cast<std::int64_t>(std::sqrt(static_cast<double>(s)));
-  while (r > 0 && r * r > s) --r;
-  while ((r + 1) * (r + 1) <= s) ++r;
-  return r;
-}
+constexpr std::int64_t short_limit = 32768;  // positions of the offsets check
+constexpr std::int64_t max_diff = 65535;     // |dx|, |dy| of two 16-bit positions
+constexpr std::int64_t max_range = 92680;    // isqrt(2 * 65535^2)
 
 struct counts {
-  std::int64_t triples = 0, enumerated = 0, compared = 0, mismatches = 0, fallbacks = 0;
+  std::int64_t triples = 0, cases = 0, mismatches = 0, fallbacks = 0;
+  std::int64_t values = 0, products = 0;  // the steps check
   void add(const counts& o) {
-    fallbacks += o.fallbacks;
     triples += o.triples;
-    enumerated += o.enumerated;
-    compared += o.compared;
+    cases += o.cases;
     mismatches += o.mismatches;
+    fallbacks += o.fallbacks;
+    values += o.values;
+    products += o.products;
   }
 };
 
 struct options {
+  bool steps = false;
   bool eval_new = true, eval_old = false;
   int threads = 8;
   std::int64_t stride = 1, from = 0;
+  std::int64_t range_from = 1, range_to = short_limit - 1;
 };
 
 struct shared_state {
@@ -100,52 +90,30 @@ struct shared_state {
 };
 
 // The work that one dy brings, roughly: the number of ranges it has.
-double weight(std::int64_t dy) { return static_cast<double>(limit - std::abs(dy)); }
+double weight(const options& o, std::int64_t dy) {
+  const std::int64_t lo = std::max(o.range_from, std::abs(dy));
+  return static_cast<double>(std::max<std::int64_t>(0, o.range_to + 1 - lo));
+}
 
-void report_mismatch(shared_state& st, const char* which, std::int64_t dx, std::int64_t dy, std::int64_t r1,
-                     int rule, rim_offset got, reference_offset want) {
+std::int64_t isqrt(std::int64_t s) {
+  auto r = static_cast<std::int64_t>(std::sqrt(static_cast<double>(s)));
+  while (r > 0 && r * r > s) --r;
+  while ((r + 1) * (r + 1) <= s) ++r;
+  return r;
+}
+
+// Prints one line (the first 40 of a run), under the lock.
+void print_line(shared_state& st, const char* line) {
   std::lock_guard<std::mutex> lock(st.mutex);
   if (st.printed >= 40) return;
   ++st.printed;
-  std::printf(
-      "mismatch (%s): centre (0, 0), r1 %lld, ship (%lld, %lld), rule %d: %s gives (%lld, %lld), "
-      "reference (%lld, %lld)\n",
-      which, static_cast<long long>(r1), static_cast<long long>(dx), static_cast<long long>(dy), rule, which,
-      static_cast<long long>(got.x), static_cast<long long>(got.y), static_cast<long long>(want.x),
-      static_cast<long long>(want.y));
+  std::printf("%s\n", line);
   std::fflush(stdout);
 }
 
-// Compares one case with each evaluation asked for.
-void compare(shared_state& st, reference_direction& ref, std::int64_t dx, std::int64_t dy, std::int64_t range,
-             std::int64_t r1, int rule, counts& c_new, counts& c_old) {
-  const reference_offset want = reference_offsets(ref, r1);
-  if (st.opt.eval_new) {
-    ++c_new.enumerated;
-    ++c_new.compared;
-    const coord rim{0, 0, static_cast<std::int16_t>(r1), 0};
-    newcoord fin{-1, -1};
-    const int answer =
-        c_out_of_range(&rim, static_cast<std::int16_t>(dx), static_cast<std::int16_t>(dy), &fin);
-    if (answer != 1 || fin.x != want.x || fin.y != want.y) {
-      ++c_new.mismatches;
-      report_mismatch(st, "c_out_of_range", dx, dy, r1, rule, {fin.x, fin.y}, want);
-    }
-  }
-  if (st.opt.eval_old) {
-    ++c_old.enumerated;
-    ++c_old.compared;
-    const rim_offset got = old_offset(dy, range, rule, r1);
-    if (got.x != want.x || got.y != want.y) {
-      ++c_old.mismatches;
-      report_mismatch(st, "old long double", dx, dy, r1, rule, got, want);
-    }
-  }
-}
-
-// A dx of the sign that `rule` needs with isqrt(dx^2 + dy^2) = range, or 0
-// with *ok false where there is none.
-std::int64_t realising_dx(std::int64_t dy, std::int64_t range, int rule, bool* ok) {
+// A dx of the sign that `rule` needs with isqrt(dx^2 + dy^2) = range and
+// |dx| <= dx_limit, or 0 with *ok false where there is none.
+std::int64_t realising_dx(std::int64_t dy, std::int64_t range, int rule, std::int64_t dx_limit, bool* ok) {
   const std::int64_t rem = range * range - dy * dy;
   std::int64_t m = isqrt(rem);
   if (m * m < rem) ++m;  // the least |dx| that reaches range
@@ -164,14 +132,55 @@ std::int64_t realising_dx(std::int64_t dy, std::int64_t range, int rule, bool* o
       dx = std::max<std::int64_t>(m, 1);
       break;  // dx > 0, dy >= 0
   }
-  *ok = dx >= -limit && dx < limit && isqrt(dx * dx + dy * dy) == range && quadrant_rule(dx, dy) == rule;
+  *ok = std::abs(dx) <= dx_limit && isqrt(dx * dx + dy * dy) == range && quadrant_rule(dx, dy) == rule;
   return dx;
 }
 
-// Searches one dy: every range, each rule, every whole-offset radius.
-void search_dy(shared_state& st, reference_direction& ref, std::int64_t dy, counts& c_new, counts& c_old) {
+// ------------------------------------------------------------ offsets check
+
+void report_offset_mismatch(shared_state& st, const char* which, std::int64_t dx, std::int64_t dy,
+                            std::int64_t r1, int rule, rim_offset got, reference_offset want) {
+  char line[300];
+  std::snprintf(line, sizeof line,
+                "mismatch (%s): centre (0, 0), r1 %lld, ship (%lld, %lld), rule %d: gives (%lld, %lld), "
+                "reference (%lld, %lld)",
+                which, static_cast<long long>(r1), static_cast<long long>(dx), static_cast<long long>(dy),
+                rule, static_cast<long long>(got.x), static_cast<long long>(got.y),
+                static_cast<long long>(want.x), static_cast<long long>(want.y));
+  print_line(st, line);
+}
+
+// Compares one case with each evaluation asked for.
+void compare_offsets(shared_state& st, reference_direction& ref, std::int64_t dx, std::int64_t dy,
+                     std::int64_t range, std::int64_t r1, int rule, counts& c_new, counts& c_old) {
+  const reference_offset want = reference_offsets(ref, r1);
+  if (st.opt.eval_new) {
+    ++c_new.cases;
+    const coord rim{0, 0, static_cast<std::int16_t>(r1), 0};
+    newcoord fin{-1, -1};
+    const int answer =
+        c_out_of_range(&rim, static_cast<std::int16_t>(dx), static_cast<std::int16_t>(dy), &fin);
+    if (answer != 1 || fin.x != want.x || fin.y != want.y) {
+      ++c_new.mismatches;
+      report_offset_mismatch(st, "c_out_of_range", dx, dy, r1, rule, {fin.x, fin.y}, want);
+    }
+  }
+  if (st.opt.eval_old) {
+    ++c_old.cases;
+    const rim_offset got = long_double_offset(dy, range, rule, r1);
+    if (got.x != want.x || got.y != want.y) {
+      ++c_old.mismatches;
+      report_offset_mismatch(st, "old long double", dx, dy, r1, rule, got, want);
+    }
+  }
+}
+
+// One dy of the offsets check: every range, each rule, every whole-offset
+// radius.
+void offsets_dy(shared_state& st, reference_direction& ref, std::int64_t dy, counts& c_new, counts& c_old) {
   const std::int64_t ady = std::abs(dy);
-  for (std::int64_t range = std::max<std::int64_t>(ady, 1); range < limit; ++range) {
+  for (std::int64_t range = std::max({ady, st.opt.range_from, std::int64_t{1}}); range <= st.opt.range_to;
+       ++range) {
     const std::int64_t gy = range / std::gcd(range, ady);
     const std::int64_t rem = range * range - dy * dy;
     const std::int64_t dxp = isqrt(rem);
@@ -180,7 +189,7 @@ void search_dy(shared_state& st, reference_direction& ref, std::int64_t dy, coun
     bool first_rule = true;
     for (int rule = 1; rule <= 4; ++rule) {
       bool ok = false;
-      const std::int64_t dx = realising_dx(dy, range, rule, &ok);
+      const std::int64_t dx = realising_dx(dy, range, rule, short_limit - 1, &ok);
       if (!ok) continue;
       if (first_rule) reference_set_quotient(ref, dy, range);
       first_rule = false;
@@ -193,37 +202,195 @@ void search_dy(shared_state& st, reference_direction& ref, std::int64_t dy, coun
       }
       if (st.opt.eval_old) ++c_old.triples;
       for (std::int64_t r1 = gy; r1 < range; r1 += gy)
-        compare(st, ref, dx, dy, range, r1, rule, c_new, c_old);
+        compare_offsets(st, ref, dx, dy, range, r1, rule, c_new, c_old);
       if (gx != range)
         for (std::int64_t r1 = gx; r1 < range; r1 += gx)
-          if (r1 % gy != 0) compare(st, ref, dx, dy, range, r1, rule, c_new, c_old);
+          if (r1 % gy != 0) compare_offsets(st, ref, dx, dy, range, r1, rule, c_new, c_old);
     }
   }
 }
 
-void print_counts(const char* which, const counts& c, bool fast_path) {
-  std::printf(
-      "%s evaluation: %lld (dy, range, rule) triples, %lld cases enumerated, %lld compared, "
-      "%lld mismatches\n",
-      which, static_cast<long long>(c.triples), static_cast<long long>(c.enumerated),
-      static_cast<long long>(c.compared), static_cast<long long>(c.mismatches));
-  if (fast_path)
+// -------------------------------------------------------------- steps check
+
+// The steps in MPFR, one set of variables per thread: every extended
+// result a 64-bit variable rounded to nearest even, every stored double a
+// 53-bit one rounded from it.
+struct mpfr_steps {
+  mpfr_t q64, q, asin64, asin_d, rule64, angolo, sine, cosine, product, value, pi, two_pi;
+  mpfr_steps() {
+    for (mpfr_ptr v : {q64, asin64, rule64, sine, cosine, product}) mpfr_init2(v, 64);
+    for (mpfr_ptr v : {q, asin_d, angolo, pi, two_pi}) mpfr_init2(v, 53);
+    mpfr_init2(value, 64);
+    mpfr_set_str(pi, "3.141592653589793", 10, MPFR_RNDN);
+    mpfr_set_str(two_pi, "6.283185307179586", 10, MPFR_RNDN);
+  }
+  ~mpfr_steps() {
+    for (mpfr_ptr v : {q64, q, asin64, asin_d, rule64, angolo, sine, cosine, product, value, pi, two_pi})
+      mpfr_clear(v);
+  }
+  mpfr_steps(const mpfr_steps&) = delete;
+  mpfr_steps& operator=(const mpfr_steps&) = delete;
+};
+
+// Whether an extended value of the fast path is exactly the MPFR value.
+bool same_ext(mpfr_steps& m, const ext& v, const mpfr_t want) {
+  mpfr_set_uj_2exp(m.value, v.m, v.e, MPFR_RNDN);  // exact: 64 bits
+  if (v.negative) mpfr_neg(m.value, m.value, MPFR_RNDN);
+  return mpfr_equal_p(m.value, want) != 0;
+}
+
+// A few radii for the products of one triple: the smallest and the largest
+// below range, the smallest whole-offset one, and one that varies with the
+// triple; none above 32767.
+int radii(std::int64_t dy, std::int64_t range, int rule, std::int64_t out[4]) {
+  const std::int64_t top = std::min<std::int64_t>(range - 1, 32767);
+  const std::int64_t gy = range / std::gcd(range, std::abs(dy));
+  const auto mixed = static_cast<std::uint64_t>((dy + max_diff) * 1000003 + range * 7919 + rule);
+  int n = 0;
+  out[n++] = std::min<std::int64_t>(1, top);
+  out[n++] = top;
+  if (gy <= top) out[n++] = gy;
+  out[n++] = static_cast<std::int64_t>(mixed % static_cast<std::uint64_t>(top + 1));
+  return n;
+}
+
+void report_step_mismatch(shared_state& st, const char* what, std::int64_t dy, std::int64_t range, int rule,
+                          std::int64_t r1) {
+  char line[200];
+  const int n = std::snprintf(line, sizeof line, "mismatch: %s for dy %lld, range %lld", what,
+                              static_cast<long long>(dy), static_cast<long long>(range));
+  if (rule != 0 && n > 0 && static_cast<std::size_t>(n) < sizeof line)
+    std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), ", rule %d, r1 %lld", rule,
+                  static_cast<long long>(r1));
+  print_line(st, line);
+}
+
+// One (dy, range) pair: q and the arc sine once, then each realisable rule.
+void steps_pair(shared_state& st, mpfr_steps& m, std::int64_t dy, std::int64_t range, counts& c) {
+  int rules[2];
+  int n_rules = 0;
+  for (int rule = 1; rule <= 4; ++rule) {
+    bool ok = false;
+    realising_dx(dy, range, rule, max_diff, &ok);
+    if (ok) rules[n_rules++] = rule;
+  }
+  if (n_rules == 0) return;
+  c.triples += n_rules;
+
+  fast_steps fast{};
+  const bool asin_certified = fast_quotient(dy, range, &fast);
+  mpfr_set_si(m.q64, static_cast<long>(dy), MPFR_RNDN);
+  mpfr_div_si(m.q64, m.q64, static_cast<long>(range), MPFR_RNDN);
+  mpfr_set(m.q, m.q64, MPFR_RNDN);
+  ++c.values;
+  if (mpfr_cmp_d(m.q, fast.q) != 0) {
+    ++c.mismatches;
+    report_step_mismatch(st, "q", dy, range, 0, 0);
+    return;
+  }
+  if (!asin_certified) {
+    c.fallbacks += n_rules;
+    return;
+  }
+  mpfr_asin(m.asin64, m.q, MPFR_RNDN);
+  mpfr_set(m.asin_d, m.asin64, MPFR_RNDN);
+  c.values += 2;
+  if (!same_ext(m, fast.asin, m.asin64) || mpfr_cmp_d(m.asin_d, fast.asin_angolo) != 0) {
+    ++c.mismatches;
+    report_step_mismatch(st, "the arc sine", dy, range, 0, 0);
+    return;
+  }
+
+  for (int i = 0; i < n_rules; ++i) {
+    const int rule = rules[i];
+    fast_steps f = fast;
+    const bool certified = fast_rule(rule, &f);
+    if (rule == 1 || rule == 4) {
+      mpfr_add(m.rule64, m.pi, m.asin_d, MPFR_RNDN);
+      mpfr_set(m.angolo, m.rule64, MPFR_RNDN);
+    } else if (rule == 2) {
+      mpfr_sub(m.rule64, m.two_pi, m.asin_d, MPFR_RNDN);
+      mpfr_set(m.angolo, m.rule64, MPFR_RNDN);
+    } else {
+      mpfr_neg(m.angolo, m.asin_d, MPFR_RNDN);
+    }
+    ++c.values;
+    if (mpfr_cmp_d(m.angolo, f.angolo) != 0) {
+      ++c.mismatches;
+      report_step_mismatch(st, "the angle after the rule", dy, range, rule, 0);
+      continue;
+    }
+    if (!certified) {
+      ++c.fallbacks;
+      continue;
+    }
+    mpfr_sin_cos(m.sine, m.cosine, m.angolo, MPFR_RNDN);
+    c.values += 2;
+    if (!same_ext(m, f.sine, m.sine) || !same_ext(m, f.cosine, m.cosine)) {
+      ++c.mismatches;
+      report_step_mismatch(st, "the sine or cosine", dy, range, rule, 0);
+      continue;
+    }
+    std::int64_t rs[4];
+    const int n = radii(dy, range, rule, rs);
+    for (int k = 0; k < n; ++k) {
+      c.products += 2;
+      mpfr_mul_si(m.product, m.sine, static_cast<long>(rs[k]), MPFR_RNDN);
+      const auto y = static_cast<std::int64_t>(mpfr_get_sj(m.product, MPFR_RNDZ));
+      mpfr_mul_si(m.product, m.cosine, static_cast<long>(rs[k]), MPFR_RNDN);
+      const auto x = static_cast<std::int64_t>(mpfr_get_sj(m.product, MPFR_RNDZ));
+      if (truncated_product(rs[k], f.sine) != y || truncated_product(rs[k], f.cosine) != x) {
+        ++c.mismatches;
+        report_step_mismatch(st, "a product", dy, range, rule, rs[k]);
+      }
+    }
+  }
+}
+
+// One dy of the steps check: every range.
+void steps_dy(shared_state& st, mpfr_steps& m, std::int64_t dy, counts& c) {
+  for (std::int64_t range = std::max({std::abs(dy), st.opt.range_from, std::int64_t{1}});
+       range <= st.opt.range_to; ++range)
+    steps_pair(st, m, dy, range, c);
+}
+
+// ---------------------------------------------------------------- the run
+
+void print_counts(const options& o, const char* which, const counts& c) {
+  if (o.steps) {
+    std::printf(
+        "steps: %lld (dy, range, rule) triples, %lld certified values and %lld products compared with "
+        "MPFR, %lld triples left to MPFR, %lld mismatches\n",
+        static_cast<long long>(c.triples), static_cast<long long>(c.values),
+        static_cast<long long>(c.products), static_cast<long long>(c.fallbacks),
+        static_cast<long long>(c.mismatches));
+    return;
+  }
+  std::printf("%s evaluation: %lld (dy, range, rule) triples, %lld whole-offset cases, %lld mismatches\n",
+              which, static_cast<long long>(c.triples), static_cast<long long>(c.cases),
+              static_cast<long long>(c.mismatches));
+  if (o.eval_new && std::strcmp(which, "new") == 0)
     std::printf("  the fast path left %lld of the triples to MPFR\n", static_cast<long long>(c.fallbacks));
 }
 
+// Takes dy values from the shared list until none is left.
 void worker(shared_state& st) {
   reference_direction ref;
-  reference_init(ref);
+  if (!st.opt.steps) reference_init(ref);
+  mpfr_steps m;
   for (;;) {
     const std::size_t i = st.next.fetch_add(1);
     if (i >= st.dys.size()) break;
     counts c_new, c_old;
-    search_dy(st, ref, st.dys[i], c_new, c_old);
+    if (st.opt.steps)
+      steps_dy(st, m, st.dys[i], c_new);
+    else
+      offsets_dy(st, ref, st.dys[i], c_new, c_old);
     std::lock_guard<std::mutex> lock(st.mutex);
     st.total_new.add(c_new);
     st.total_old.add(c_old);
     const double before = st.weight_done / st.weight_all;
-    st.weight_done += weight(st.dys[i]);
+    st.weight_done += weight(st.opt, st.dys[i]);
     ++st.dys_done;
     const double after = st.weight_done / st.weight_all;
     // A progress line at every whole percent, with what is counted so far.
@@ -237,7 +404,7 @@ void worker(shared_state& st) {
                    static_cast<long long>(st.total_old.mismatches));
     }
   }
-  reference_clear(ref);
+  if (!st.opt.steps) reference_clear(ref);
 }
 
 bool parse_int(const char* s, std::int64_t* v) {
@@ -250,8 +417,40 @@ bool parse_int(const char* s, std::int64_t* v) {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: rim_search [--eval new|old|both] [--threads N] [--dy-stride S] [--dy-from K]\n");
+               "usage: rim_search [--check offsets|steps] [--eval new|old|both] [--threads N]\n"
+               "                  [--dy-stride S] [--dy-from K] [--range-from A] [--range-to B]\n");
   return 2;
+}
+
+// Reads the options; false on anything it does not know or cannot use.
+bool parse_options(int argc, char** argv, options* o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    std::int64_t v = 0;
+    if (i + 1 >= argc) return false;
+    const std::string val = argv[++i];
+    if (a == "--check" && (val == "offsets" || val == "steps")) {
+      o->steps = val == "steps";
+    } else if (a == "--eval" && (val == "new" || val == "old" || val == "both")) {
+      o->eval_new = val != "old";
+      o->eval_old = val != "new";
+    } else if (a == "--threads" && parse_int(val.c_str(), &v) && v >= 1 && v <= 256) {
+      o->threads = static_cast<int>(v);
+    } else if (a == "--dy-stride" && parse_int(val.c_str(), &v) && v >= 1) {
+      o->stride = v;
+    } else if (a == "--dy-from" && parse_int(val.c_str(), &v) && v >= 0) {
+      o->from = v;
+    } else if (a == "--range-from" && parse_int(val.c_str(), &v) && v >= 1) {
+      o->range_from = v;
+    } else if (a == "--range-to" && parse_int(val.c_str(), &v) && v >= 1) {
+      o->range_to = v;
+    } else {
+      return false;
+    }
+  }
+  const std::int64_t top = o->steps ? max_range : short_limit - 1;
+  if (o->steps && o->eval_old) return false;
+  return o->from < o->stride && o->range_from <= o->range_to && o->range_to <= top;
 }
 
 }  // namespace
@@ -259,55 +458,50 @@ int usage() {
 int main(int argc, char** argv) {
   shared_state st;
   options& o = st.opt;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    std::int64_t v = 0;
-    if (i + 1 >= argc) return usage();
-    const char* val = argv[++i];
-    if (a == "--eval") {
-      const std::string e = val;
-      if (e != "new" && e != "old" && e != "both") return usage();
-      o.eval_new = e != "old";
-      o.eval_old = e != "new";
-    } else if (a == "--threads" && parse_int(val, &v) && v >= 1 && v <= 256) {
-      o.threads = static_cast<int>(v);
-    } else if (a == "--dy-stride" && parse_int(val, &v) && v >= 1) {
-      o.stride = v;
-    } else if (a == "--dy-from" && parse_int(val, &v) && v >= 0) {
-      o.from = v;
-    } else {
-      return usage();
-    }
-  }
-  if (o.from >= o.stride) return usage();
+  if (!parse_options(argc, argv, &o)) return usage();
+  // MPFR keeps caches (of pi, among others) that only a thread-safe build
+  // keeps per thread; without one, threads would corrupt each other's
+  // values (MinGW builds of MPFR are often made so).
+  const bool one_thread_only = mpfr_buildopt_tls_p() == 0 && o.threads > 1;
+  if (one_thread_only) o.threads = 1;
+  const std::int64_t dy_max = std::min(o.range_to, o.steps ? max_diff : short_limit - 1);
   std::vector<std::int64_t> slice;
-  for (std::int64_t dy = -(limit - 1); dy < limit; ++dy)
-    if ((dy + limit - 1) % o.stride == o.from) slice.push_back(dy);
+  for (std::int64_t dy = -dy_max; dy <= dy_max; ++dy)
+    if (((dy + 32767) % o.stride + o.stride) % o.stride == o.from && weight(o, dy) > 0) slice.push_back(dy);
   // Searched in a scattered order, so that the part done at any moment is a
   // fair sample of the whole for the progress estimate.
   const std::size_t n = slice.size();
+  if (n == 0) return usage();
   std::size_t step = 7919 % n == 0 ? 1 : 7919;
   while (std::gcd(step, n) != 1) ++step;
   for (std::size_t k = 0; k < n; ++k) st.dys.push_back(slice[(k * step) % n]);
-  for (const std::int64_t dy : st.dys) st.weight_all += weight(dy);
+  for (const std::int64_t dy : st.dys) st.weight_all += weight(o, dy);
 
   std::printf(
-      "rim_search: dy with (dy + 32767) %% %lld == %lld (%zu of 65535 values), %d threads, evaluation %s\n",
-      static_cast<long long>(o.stride), static_cast<long long>(o.from), n, o.threads,
-      o.eval_new && o.eval_old ? "new and old"
-      : o.eval_new             ? "new"
-                               : "old (long double)");
-  std::printf("no filter: every enumerated case is compared\n");
+      "rim_search: %s check, ranges %lld to %lld, dy with (dy + 32767) mod %lld == %lld (%zu values), "
+      "%d threads%s%s\n",
+      o.steps ? "steps" : "whole offsets", static_cast<long long>(o.range_from),
+      static_cast<long long>(o.range_to), static_cast<long long>(o.stride), static_cast<long long>(o.from), n,
+      o.threads, o.steps ? "" : ", evaluation ",
+      o.steps                    ? ""
+      : o.eval_new && o.eval_old ? "new and old"
+      : o.eval_new               ? "new"
+                                 : "old (long double)");
+  if (one_thread_only) std::printf("this MPFR is not thread-safe: one thread, none created\n");
+  std::printf("fast path self-test: %s\n",
+              fast_path_trusted() ? "passed" : "FAILED, every step is left to MPFR in this run");
   std::fflush(stdout);
   st.t0 = std::chrono::steady_clock::now();
-  std::vector<std::thread> pool;
-  for (int t = 0; t < o.threads; ++t) pool.emplace_back(worker, std::ref(st));
-  for (std::thread& t : pool) t.join();
-  const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - st.t0).count();
-  if (o.eval_new) print_counts("new", st.total_new, true);
-  if (o.eval_old) {
-    print_counts("old (long double)", st.total_old, false);
+  if (o.threads == 1) {
+    worker(st);
+  } else {
+    std::vector<std::thread> pool;
+    for (int t = 0; t < o.threads; ++t) pool.emplace_back(worker, std::ref(st));
+    for (std::thread& t : pool) t.join();
   }
+  const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - st.t0).count();
+  if (o.eval_new) print_counts(o, "new", st.total_new);
+  if (o.eval_old) print_counts(o, "old (long double)", st.total_old);
   std::printf("%.1f s\n", secs);
   const bool bad = (o.eval_new && st.total_new.mismatches > 0) || (o.eval_old && st.total_old.mismatches > 0);
   return bad ? 1 : 0;

@@ -5,17 +5,19 @@
 //   rimview map DIR X Y RADIUS -o FILE.svg
 //   rimview sample DIR [--seed N]
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "cmdline.h"
 #include "disk.h"
 #include "game.h"
 #include "listing.h"
 #include "map.h"
+#include "paths.h"
 #include "records.h"
 #include "rim.h"
 #include "sample.h"
@@ -76,6 +78,16 @@ int usage_error(const std::string& message, const char* usage) {
   return exit_usage;
 }
 
+// An optional sign and digits, whatever their number: a negative number is
+// an argument, never an option, so that one out of range is named as such.
+bool is_whole_number(const std::string& text) {
+  std::size_t i = text.empty() || (text[0] != '-' && text[0] != '+') ? 0 : 1;
+  if (i == text.size()) return false;
+  for (; i < text.size(); ++i)
+    if (text[i] < '0' || text[i] > '9') return false;
+  return true;
+}
+
 // Splits off the options; what is left are the positional arguments.
 struct parsed {
   std::vector<std::string> args;
@@ -103,7 +115,7 @@ parsed parse_options(int argc, char** argv) {
         return p;
       }
       (a == "-o" ? p.out : p.seed) = argv[++i];
-    } else if (a.size() > 1 && a[0] == '-' && !parse_number(a, -32768, 32767)) {
+    } else if (a.size() > 1 && a[0] == '-' && !is_whole_number(a)) {
       p.error = "unknown option " + a;
       return p;
     } else {
@@ -338,13 +350,18 @@ int run_command(int argc, char** argv) {
   const std::string command = argv[1];
   if (command == "--help" || command == "-h") return std::fputs(usage_all, stdout), exit_ok;
   if (command == "--version") return std::puts("rimview " RIMWRAP_VERSION), exit_ok;
+  // The command first, so that an unknown one is named as such, whatever
+  // options follow it, and each option error shows its own command's usage.
+  const char* usage = command == "list"     ? usage_list
+                      : command == "map"    ? usage_map
+                      : command == "sample" ? usage_sample
+                                            : nullptr;
+  if (usage == nullptr) return usage_error("unknown command '" + command + "'", usage_all);
   const parsed p = parse_options(argc, argv);
-  const char* usage = command == "list" ? usage_list : command == "map" ? usage_map : usage_sample;
   if (!p.error.empty()) return usage_error(p.error, usage);
   if (command == "list") return cmd_list(p);
   if (command == "map") return cmd_map(p);
-  if (command == "sample") return cmd_sample(p);
-  return usage_error("unknown command '" + command + "'", usage_all);
+  return cmd_sample(p);
 }
 
 // Whether the command prints to standard output when it succeeds.

@@ -1,9 +1,7 @@
 #include "sample.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <numbers>
 
 #include "prng.h"
 
@@ -14,6 +12,18 @@ std::int16_t in16(prng& rng, int lo, int hi) { return static_cast<std::int16_t>(
 
 const char* const name_parts[] = {"Nova",  "Orion", "Vega",   "Rigel",  "Lyra",  "Draco",
                                   "Hydra", "Cetus", "Aquila", "Corvus", "Lupus", "Pavo"};
+
+// An offset from the centre whose distance d lies in [lo, hi), found by
+// trying points of the square about the centre: integers only, so that a
+// seed gives the same game on every host and with every math library.
+void offset_between(prng& rng, std::int64_t lo, std::int64_t hi, std::int64_t& dx, std::int64_t& dy) {
+  for (;;) {
+    dx = rng.in(1 - hi, hi - 1);
+    dy = rng.in(1 - hi, hi - 1);
+    const std::int64_t d2 = dx * dx + dy * dy;
+    if (d2 >= lo * lo && d2 < hi * hi) return;
+  }
+}
 
 }  // namespace
 
@@ -26,13 +36,16 @@ sample_game make_sample(std::uint64_t seed) {
     ship& s = g.ships[static_cast<std::size_t>(i)];
     shipxy& p = g.positions[static_cast<std::size_t>(i)];
     if (rng.below(8) == 0) continue;  // an empty slot
-    // Distances mostly inside radius 1000, about one ship in six beyond it.
-    const double turn = static_cast<double>(rng.below(36000)) * (std::numbers::pi / 18000.0);
-    const auto dist = static_cast<double>(rng.below(6) == 0 ? 1000 + rng.below(600) : rng.below(1000));
+    // Distances mostly below 1000, about one ship in six from 1000 to 1600.
+    std::int64_t dx = 0, dy = 0;
+    if (rng.below(6) == 0)
+      offset_between(rng, 1000, 1600, dx, dy);
+    else
+      offset_between(rng, 0, 1000, dx, dy);
     s.id = static_cast<std::int16_t>(i + 1);
     s.race = in16(rng, 1, 11);
-    s.x = static_cast<std::int16_t>(2000 + std::lround(dist * std::cos(turn)));
-    s.y = static_cast<std::int16_t>(2000 + std::lround(dist * std::sin(turn)));
+    s.x = static_cast<std::int16_t>(2000 + dx);
+    s.y = static_cast<std::int16_t>(2000 + dy);
     std::memcpy(s.friendlyCode, "abc", 3);
     s.friendlyCode[0] = static_cast<char>('a' + rng.below(26));
     s.warp = in16(rng, 0, 9);

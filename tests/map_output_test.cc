@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <map>
 
-#include "raw_run.h"
 #include "test_util.h"
 
 namespace {
@@ -40,7 +39,7 @@ std::vector<std::string> map_args(const std::string& dir, const std::string& out
 
 // One line on standard error that starts as given, exit code 1, nothing on
 // standard output.
-void expect_refused(const raw_result& r, const std::string& start, const std::string& what) {
+void expect_refused(const run_result& r, const std::string& start, const std::string& what) {
   EXPECT_EQ(r.exit_code, 1) << what << r;
   EXPECT_EQ(r.out, "") << what << r;
   EXPECT_EQ(r.err.rfind(start, 0), 0u) << what << r;
@@ -65,7 +64,7 @@ TEST(Reading, AFifoAsAShipFileIsRefusedNotWaitedOn) {
     ASSERT_EQ(mkfifo((d / "game/" + std::string(name)).c_str(), 0644), 0);
     for (const auto& args :
          {std::vector<std::string>{"list", d / "game"}, map_args(d / "game", d / "map.svg")}) {
-      const raw_result r = run_raw(target().rimview, args, {});
+      const run_result r = run_rimview(args);
       EXPECT_EQ(r.exit_code, 2) << name << r;
       EXPECT_EQ(r.err.rfind("rimview: ", 0), 0u) << name << r;
       EXPECT_NE(r.err.find(name), std::string::npos) << name << r;
@@ -99,7 +98,7 @@ TEST(MapOutput, RefusesTargetsThatAreNoPictureFile) {
   const auto game_before = snapshot(base / "game");
   const auto other_before = snapshot(base / "other");
   for (const auto& c : cases) {
-    const raw_result r = run_raw(target().rimview, map_args(base / "game", c.out), {});
+    const run_result r = run_rimview(map_args(base / "game", c.out));
     expect_refused(r, "rimview: will not write the map over ", c.what);
     EXPECT_EQ(snapshot(base / "game"), game_before) << c.what;
     EXPECT_EQ(snapshot(base / "other"), other_before) << c.what;
@@ -107,7 +106,7 @@ TEST(MapOutput, RefusesTargetsThatAreNoPictureFile) {
   struct stat st;
   EXPECT_TRUE(stat((base / "fifo.svg").c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) << "the FIFO was replaced";
   if (target_is_windows()) return;  // Wine has no Unix device names
-  const raw_result r = run_raw(target().rimview, map_args(base / "game", "/dev/null"), {});
+  const run_result r = run_rimview(map_args(base / "game", "/dev/null"));
   expect_refused(r, "rimview: will not write the map over ", "a device");
 }
 
@@ -122,7 +121,7 @@ TEST(MapOutput, ReplacesAPictureWholeAndALinkNotWhatItLeadsTo) {
   write_file(base / "elsewhere.txt", bytes(10, 'y'));
   ASSERT_EQ(symlink("elsewhere.txt", (base / "link.svg").c_str()), 0);
   for (const char* name : {"old.svg", "link.svg", "new.svg"}) {
-    const raw_result r = run_raw(target().rimview, map_args(base / "game", base / name), {});
+    const run_result r = run_rimview(map_args(base / "game", base / name));
     EXPECT_EQ(r.exit_code, 0) << name << r;
     struct stat st;
     EXPECT_TRUE(lstat((base / name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) << name;
@@ -158,14 +157,14 @@ TEST(MapOutput, ASearchOnlyDirectoryFailsClosed) {
   const auto before = snapshot(game);
   for (const mode_t mode : {0311, 0111}) {
     ASSERT_EQ(chmod(game.c_str(), mode), 0);
-    raw_options o;
+    run_options o;
     o.uid = u.uid;
     for (const char* out : {"ship.hst", "SHIP.HST", "picture.svg"}) {
       const std::string what = std::string(out) + " in mode " + std::to_string(mode);
-      const raw_result r = run_raw(target().rimview, map_args(game, game + "/" + out), o);
+      const run_result r = run_rimview(map_args(game, game + "/" + out), o);
       expect_refused(r, "rimview: will not write the map over ", what);
     }
-    const raw_result r = run_raw(target().rimview, map_args(game, game + "/new.svg"), o);
+    const run_result r = run_rimview(map_args(game, game + "/new.svg"), o);
     const std::string what = "a new picture in mode " + std::to_string(mode);
     if (mode == 0311) {
       EXPECT_EQ(r.exit_code, 0) << what << r;
@@ -202,40 +201,27 @@ TEST(StandardOutput, ErrorsAreReported) {
   };
   for (const auto& c : cases) {
     if (target_is_windows() && c.out == stream_as::full) continue;  // no /dev/full for Windows
-    raw_options o;
+    run_options o;
     o.out = c.out;
-    const raw_result r = run_raw(target().rimview, c.args, o);
+    const run_result r = run_rimview(c.args, o);
     EXPECT_NE(r.exit_code, 0) << c.what << r;
     EXPECT_EQ(r.err.rfind("rimview: cannot write standard output: ", 0), 0u) << c.what << r;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.what << r;
   }
 }
 
-// A small tmpfs mounted for one test.
-struct small_tmpfs {
-  explicit small_tmpfs(const std::string& at) : path(at) {
-    mkdir(path.c_str(), 0755);
-    mounted = mount("tmpfs", path.c_str(), "tmpfs", 0, "size=128k") == 0;
-  }
-  ~small_tmpfs() {
-    if (mounted) umount2(path.c_str(), MNT_DETACH);
-  }
-  std::string path;
-  bool mounted;
-};
-
 // A sample game on a disk too small for it (the ship file needs 53,502
 // bytes) leaves nothing behind, so that a retry with room succeeds and
 // gives the same game as anywhere else.
 TEST(SampleOutput, AllOrNothingOnAFullDisk) {
   temp_dir d;
-  small_tmpfs fs(d / "mnt");
+  small_tmpfs fs(d / "mnt", "128k");
   if (!fs.mounted) GTEST_SKIP() << "skipped: mounting a tmpfs is not allowed here";
   const run_result clean = run_rimview({"sample", d / "clean", "--seed", "7"});
   ASSERT_EQ(clean.exit_code, 0) << clean;
   for (const std::size_t room : {0u, 20000u, 60000u, 70000u}) {
     write_file(fs.path + "/filler", bytes(128 * 1024 - room, 0));
-    const raw_result r = run_raw(target().rimview, {"sample", fs.path + "/game", "--seed", "7"}, {});
+    const run_result r = run_rimview({"sample", fs.path + "/game", "--seed", "7"});
     const std::string what = "room for " + std::to_string(room) + " bytes";
     if (r.exit_code == 0) {
       EXPECT_GE(room, 57502u) << what;
@@ -248,7 +234,7 @@ TEST(SampleOutput, AllOrNothingOnAFullDisk) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << what << r;
     EXPECT_TRUE(snapshot(fs.path + "/game").empty()) << what << ": a part of a game is left";
     unlink((fs.path + "/filler").c_str());
-    const raw_result again = run_raw(target().rimview, {"sample", fs.path + "/game", "--seed", "7"}, {});
+    const run_result again = run_rimview({"sample", fs.path + "/game", "--seed", "7"});
     EXPECT_EQ(again.exit_code, 0) << what << again;
     EXPECT_EQ(read_file(fs.path + "/game/ship.hst"), read_file(d / "clean/ship.hst")) << what;
     std::filesystem::remove_all(fs.path + "/game");
@@ -271,7 +257,7 @@ TEST(MapOutput, AnotherDriveLetterIsTheSameFile) {
   const auto before = snapshot(dir + "/game");
   const std::string game_c = "C:\\" + name + "\\game";
   for (const char* out : {"copy.svg", "SHIP.HST", "shipxy.hst"}) {
-    const raw_result r = run_raw(target().rimview, map_args(game_c, target_path(dir + "/game/" + out)), {});
+    const run_result r = run_rimview(map_args(game_c, target_path(dir + "/game/" + out)));
     expect_refused(r, "rimview: will not write the map over ", out);
   }
   EXPECT_EQ(snapshot(dir + "/game"), before);
@@ -280,13 +266,13 @@ TEST(MapOutput, AnotherDriveLetterIsTheSameFile) {
   make_game(dir + "/other");
   const auto other_before = snapshot(dir + "/other");
   for (const char* out : {"ship.hst.", "SHIPXY.HST ", "rimwrap.log. ."}) {
-    const raw_result r = run_raw(target().rimview, map_args(game_c, "C:\\" + name + "\\other\\" + out), {});
+    const run_result r = run_rimview(map_args(game_c, "C:\\" + name + "\\other\\" + out));
     expect_refused(r, "rimview: will not write the map over ", out);
   }
   EXPECT_EQ(snapshot(dir + "/other"), other_before);
   // Nor is a game file made by such a name where there is none yet.
   mkdir((dir + "/empty").c_str(), 0755);
-  const raw_result r = run_raw(target().rimview, map_args(game_c, "C:\\" + name + "\\empty\\ship.hst."), {});
+  const run_result r = run_rimview(map_args(game_c, "C:\\" + name + "\\empty\\ship.hst."));
   expect_refused(r, "rimview: will not write the map over ", "a new ship.hst.");
   EXPECT_TRUE(snapshot(dir + "/empty").empty());
   std::filesystem::remove_all(dir);

@@ -55,14 +55,6 @@ std::vector<std::string> csv_fields(const std::string& line) {
   return out;
 }
 
-struct game_files {
-  bytes ships, positions;
-};
-game_files files_of_dir(const std::string& dir) {
-  return {read_file(dir + "/ship.hst"), read_file(dir + "/shipxy.hst")};
-}
-game_files files_of(const temp_dir& d) { return files_of_dir(d.path); }
-
 std::int16_t ship_field(const bytes& ships, int slot, std::size_t offset) {
   return load_i16(ships.data() + ship_header_size + static_cast<std::size_t>(slot - 1) * ship_size + offset);
 }
@@ -74,9 +66,6 @@ TEST(Sample, IsCompleteAndTheSameForTheSameSeed) {
     ASSERT_EQ(r.exit_code, 0) << r;
     EXPECT_EQ(r.out, "") << r;
   }
-  auto files_in = [](const std::string& dir) {
-    return game_files{read_file(dir + "/ship.hst"), read_file(dir + "/shipxy.hst")};
-  };
   const game_files fa = files_in(a / "game"), fb = files_in(b / "game"), fc = files_in(c / "game");
   EXPECT_EQ(fa.ships.size(), 53502u);
   EXPECT_EQ(fa.positions.size(), 4000u);
@@ -97,7 +86,7 @@ TEST(Names, FoldersNamedInAnyScript) {
   const std::string plain = plain_root / "game";
   ASSERT_EQ(run_rimview({"sample", plain, "--seed", "3"}, utf8).exit_code, 0);
   ASSERT_EQ(run_rimwrap({plain, "2000", "2000", "1000"}, utf8).exit_code, 0);
-  const game_files wrapped = files_of_dir(plain);
+  const game_files wrapped = files_in(plain);
 
   for (const std::string name : {"Игра", "Παιχνίδι", "ゲーム", "Mix Игра Παι ゲーム Café"}) {
     temp_dir d;
@@ -122,7 +111,7 @@ TEST(Names, FoldersNamedInAnyScript) {
     const run_result wrap = run_rimwrap({dir, "2000", "2000", "1000"}, utf8);
     EXPECT_EQ(wrap.exit_code, 0) << wrap;
     EXPECT_EQ(as_text(read_file(dir + "/rimwrap.log")), msg_done) << wrap;
-    const game_files after = files_of_dir(dir);
+    const game_files after = files_in(dir);
     EXPECT_EQ(first_difference(wrapped.ships, after.ships), "") << name;
     EXPECT_EQ(first_difference(wrapped.positions, after.positions), "") << name;
     const run_result listed = run_rimview({"list", dir, "2000", "2000", "1000"}, utf8);
@@ -149,10 +138,10 @@ TEST(Sample, NeverOverwritesAGame) {
 TEST(List, PreviewAgreesWithRimwrap) {
   temp_dir d;
   ASSERT_EQ(run_rimview({"sample", d.path, "--seed", "11"}).exit_code, 0);
-  const game_files before = files_of(d);
+  const game_files before = files_in(d);
   const run_result list = run_rimview({"list", d.path, "2000", "2000", "1000", "--csv"});
   ASSERT_EQ(list.exit_code, 0) << list;
-  EXPECT_EQ(files_of(d).ships, before.ships) << "list changed ship.hst";
+  EXPECT_EQ(files_in(d).ships, before.ships) << "list changed ship.hst";
 
   const std::vector<std::string> lines = split_lines(list.out);
   ASSERT_FALSE(lines.empty());
@@ -169,7 +158,7 @@ TEST(List, PreviewAgreesWithRimwrap) {
   EXPECT_GT(moves.size(), 20u);
 
   ASSERT_EQ(run_rimwrap({d.path, "2000", "2000", "1000"}).exit_code, 0);
-  const game_files after = files_of(d);
+  const game_files after = files_in(d);
   for (int slot = 1; slot <= slot_count; ++slot) {
     const auto it = moves.find(slot);
     const std::size_t at = ship_header_size + static_cast<std::size_t>(slot - 1) * ship_size;
@@ -182,6 +171,9 @@ TEST(List, PreviewAgreesWithRimwrap) {
     EXPECT_EQ(ship_field(after.ships, slot, 13), it->second.first) << "slot " << slot;
     EXPECT_EQ(ship_field(after.ships, slot, 15), it->second.second) << "slot " << slot;
   }
+  const run_outcome model = model_run(before, {"2000", "2000", "1000"});
+  EXPECT_EQ(difference(model.files, after), "") << "rimwrap against the model of a pass";
+  EXPECT_EQ(model.moved().size(), moves.size()) << "the preview against the model of a pass";
 
   const run_result again = run_rimview({"list", d.path, "2000", "2000", "1000"});
   EXPECT_EQ(again.exit_code, 0) << again;
@@ -328,12 +320,12 @@ TEST(ManPage, CsvExampleReadsNamesWithCommas) {
 TEST(Map, IsWellFormedWithAMarkPerShipAndAnArrowPerMove) {
   temp_dir d;
   ASSERT_EQ(run_rimview({"sample", d.path}).exit_code, 0);
-  const game_files before = files_of(d);
+  const game_files before = files_in(d);
   const std::string svg = d / "map.svg";
   const run_result r = run_rimview({"map", d.path, "2000", "2000", "1000", "-o", svg});
   ASSERT_EQ(r.exit_code, 0) << r;
-  EXPECT_EQ(files_of(d).ships, before.ships);
-  EXPECT_EQ(files_of(d).positions, before.positions);
+  EXPECT_EQ(files_in(d).ships, before.ships);
+  EXPECT_EQ(files_in(d).positions, before.positions);
 
   const run_result list = run_rimview({"list", d.path, "2000", "2000", "1000", "--csv"});
   int occupied = -1, beyond = 0;
@@ -469,18 +461,29 @@ TEST(Errors, EachWithItsMessageAndExitCode) {
   temp_dir no_xy;
   write_file(no_xy / "ship.hst", u.ship_file());
 
+  // `not_in_stderr`: the usage of another command, which would mislead.
   const struct {
     std::vector<std::string> args;
     int code;
     std::string in_stderr;
+    std::string not_in_stderr = "";
   } cases[] = {
       {{}, 1, "usage: rimview COMMAND"},
       {{"frobnicate"}, 1, "unknown command 'frobnicate'"},
+      {{"frobnicate", "--bogus"}, 1, "unknown command 'frobnicate'", "usage: rimview sample"},
+      {{"frobnicate", "-o"}, 1, "usage: rimview COMMAND", "-o needs a value"},
       {{"list"}, 1, "list needs DIR"},
       {{"list", d.path, "12abc", "0", "10"}, 1, "bad X '12abc'"},
       {{"list", d.path, "0", "40000", "10"}, 1, "bad Y '40000'"},
       {{"list", d.path, "0", "0", "-5"}, 1, "bad RADIUS '-5'"},
-      {{"list", d.path, "--wide"}, 1, "unknown option --wide"},
+      // More digits than 32 bits hold (long on Windows), and than 64 bits.
+      {{"list", d.path, "999999999999", "0", "10"}, 1, "bad X '999999999999'"},
+      {{"list", d.path, "0", "-999999999999", "10"}, 1, "bad Y '-999999999999'"},
+      {{"list", d.path, "0", "0", "99999999999999999999999"}, 1, "bad RADIUS '99999999999999999999999'"},
+      {{"list", d.path, "0", "0", "+-5"}, 1, "bad RADIUS '+-5'"},
+      {{"map", d.path, "999999999999", "0", "10", "-o", d / "m.svg"}, 1, "bad X '999999999999'"},
+      {{"sample", d / "new", "--seed", "999999999999"}, 1, "bad seed '999999999999'"},
+      {{"list", d.path, "--wide"}, 1, "unknown option --wide", "usage: rimview sample"},
       {{"map", d.path, "0", "0", "10"}, 1, "map needs DIR X Y RADIUS and -o FILE.svg"},
       {{"map", d.path, "0", "0", "10", "-o"}, 1, "-o needs a value"},
       {{"sample", d.path, "--seed", "x"}, 1, "bad seed 'x'"},
@@ -495,7 +498,15 @@ TEST(Errors, EachWithItsMessageAndExitCode) {
     const run_result r = run_rimview(c.args);
     EXPECT_EQ(r.exit_code, c.code) << r;
     EXPECT_NE(r.err.find(c.in_stderr), std::string::npos) << "expected in stderr: " << c.in_stderr << r;
+    if (!c.not_in_stderr.empty()) {
+      EXPECT_EQ(r.err.find(c.not_in_stderr), std::string::npos) << "not expected: " << c.not_in_stderr << r;
+    }
+    if (c.code == 1) {
+      EXPECT_EQ(r.out, "") << r;
+    }
   }
+  EXPECT_FALSE(file_exists(d / "m.svg"));
+  EXPECT_FALSE(file_exists(d / "new/ship.hst"));
   // A short file is listed up to its last whole record.
   const run_result r = run_rimview({"list", short_game.path});
   EXPECT_NE(r.out.find("10 slots read"), std::string::npos) << r;

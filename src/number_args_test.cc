@@ -1,4 +1,4 @@
-#include "cmdline.h"
+#include "number_args.h"
 
 #include <gtest/gtest.h>
 
@@ -35,14 +35,6 @@ TEST(ParseInt16, ReadsLikeTheGameTools) {
       {"007", 7},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_int16(c.text), c.value) << '"' << c.text << '"';
-}
-
-TEST(ComposePath, AppendsOneSeparatorWhateverTheArgumentEndsWith) {
-  EXPECT_EQ(compose_path("game", "ship.hst"), "game/ship.hst");
-  EXPECT_EQ(compose_path("game/", "ship.hst"), "game//ship.hst");
-  EXPECT_EQ(compose_path(".", "rimwrap.log"), "./rimwrap.log");
-  const std::string deep(300, 'd');
-  EXPECT_EQ(compose_path(deep, "shipxy.hst"), deep + "/shipxy.hst");
 }
 
 }  // namespace

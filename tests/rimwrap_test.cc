@@ -2,14 +2,11 @@
 // its own and compares the exit code, both output streams, the log and every
 // byte of both ship files.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -27,29 +24,6 @@ std::vector<std::string> args_for(const temp_dir& d, const std::vector<std::stri
   return args;
 }
 
-// What a wrap does to a slot: both records take the new position, the ship
-// loses its warp and waypoint, and nothing else changes.
-void wrap_slot(universe& u, int slot, newcoord fin) {
-  ship& s = u.ships[static_cast<std::size_t>(slot - 1)];
-  s.x = fin.x;
-  s.y = fin.y;
-  s.warp = 0;
-  s.dxWaypoint = 0;
-  s.dyWaypoint = 0;
-  shipxy& p = u.positions[static_cast<std::size_t>(slot - 1)];
-  p.x = fin.x;
-  p.y = fin.y;
-}
-
-std::string log_of(const temp_dir& d) { return as_text(read_file(d / "rimwrap.log")); }
-
-#define EXPECT_FILES(dir, expected)                                                                       \
-  do {                                                                                                    \
-    EXPECT_EQ(first_difference((expected).ship_file(), read_file((dir) / "ship.hst")), "") << "ship.hst"; \
-    EXPECT_EQ(first_difference((expected).shipxy_file(), read_file((dir) / "shipxy.hst")), "")            \
-        << "shipxy.hst";                                                                                  \
-  } while (0)
-
 TEST(Usage, WrongArgumentCountWritesTheUsageMessageToLogAndStderr) {
   for (const std::size_t extra : {0u, 1u, 2u, 5u, 6u, 9u}) {
     temp_dir d;
@@ -58,7 +32,7 @@ TEST(Usage, WrongArgumentCountWritesTheUsageMessageToLogAndStderr) {
     EXPECT_EQ(r.exit_code, 1) << r;
     EXPECT_EQ(r.err, msg_usage) << r;
     EXPECT_EQ(r.out, "") << r;
-    EXPECT_EQ(log_of(d), msg_usage) << r;
+    EXPECT_EQ(log_in(d), msg_usage) << r;
   }
 }
 
@@ -103,7 +77,7 @@ TEST(Usage, HelpAndVersionAloneAnswerOnStandardOutput) {
     EXPECT_EQ(r.exit_code, 1) << r;
     EXPECT_EQ(r.err, msg_usage) << r;
     EXPECT_EQ(r.out, "") << r;
-    EXPECT_EQ(log_of(game), msg_usage) << r;
+    EXPECT_EQ(log_in(game), msg_usage) << r;
   }
 }
 
@@ -147,7 +121,7 @@ TEST(Log, AnOldLogIsReplaced) {
   write_file(d / "rimwrap.log", bytes(10000, 'x'));
   const run_result r = run_rimwrap(args_for(d, rim_args));
   EXPECT_EQ(r.exit_code, 0) << r;
-  EXPECT_EQ(log_of(d), msg_done) << r;
+  EXPECT_EQ(log_in(d), msg_done) << r;
 }
 
 // A log that takes no writes changes neither the run nor the files; the
@@ -222,7 +196,7 @@ TEST(Open, ShipFilesThatCannotBeOpened) {
       const run_result r = run_rimwrap(args_for(d, rim_args));
       if (s >= 0) close(s);
       EXPECT_EQ(r.exit_code, 1) << side.name << " " << kind << r;
-      EXPECT_EQ(log_of(d), side.expected_log) << side.name << " " << kind << r;
+      EXPECT_EQ(log_in(d), side.expected_log) << side.name << " " << kind << r;
       EXPECT_EQ(r.err, "") << r;
       EXPECT_EQ(r.out, "") << r;
       const std::string other = std::string(side.name) == "ship.hst" ? "shipxy.hst" : "ship.hst";
@@ -262,7 +236,7 @@ TEST(Pass, WrapsOccupiedShipsBeyondTheRimInPlace) {
   ASSERT_EQ(r.exit_code, 0) << r;
   EXPECT_EQ(r.out, "") << r;
   EXPECT_EQ(r.err, "") << r;
-  EXPECT_EQ(log_of(d), msg_done);
+  EXPECT_EQ(log_in(d), msg_done);
 
   universe expected = u;
   wrap_slot(expected, 1, {1000, 2000});
@@ -272,6 +246,10 @@ TEST(Pass, WrapsOccupiedShipsBeyondTheRimInPlace) {
   wrap_slot(expected, 499, {3000, 2000});
   wrap_slot(expected, 500, {2000, 3000});
   EXPECT_FILES(d, expected);
+  // The model of a pass, which the other tests rely on, comes to the same.
+  const run_outcome model = model_run(u.files(), rim_args);
+  EXPECT_EQ(difference(expected.files(), model.files), "") << "the model";
+  EXPECT_EQ(model.moved(), (std::vector<int>{1, 2, 6, 9, 499, 500})) << "the model";
 
   // A second run finds everybody on or inside the rim.
   const run_result again = run_rimwrap(args_for(d, rim_args));
@@ -313,7 +291,7 @@ TEST(Pass, WithoutChangesReadsEverySlotAndWritesNothing) {
   const run_result r = run_rimwrap(args_for(d, {"a", "b", "-", ""}));
   EXPECT_EQ(r.exit_code, 0) << r;
   EXPECT_EQ(r.err, "") << r;
-  EXPECT_EQ(log_of(d), msg_done);
+  EXPECT_EQ(log_in(d), msg_done);
   EXPECT_FILES(d, u);
 }
 
@@ -353,7 +331,7 @@ TEST(Pass, ShortFiles) {
       const run_result r = run_rimwrap(args_for(d, wrap ? rim_args : std::vector<std::string>(4, "x")));
       const std::string label = std::string(c.what) + (wrap ? ", wrap" : ", without changes");
       EXPECT_EQ(r.exit_code, c.message == msg_done ? 0 : 2) << label << r;
-      EXPECT_EQ(log_of(d), c.message) << label;
+      EXPECT_EQ(log_in(d), c.message) << label;
       EXPECT_EQ(r.err, "") << label << r;
 
       universe expected = u;
@@ -367,45 +345,14 @@ TEST(Pass, ShortFiles) {
       shipxy_expected.resize(c.shipxy_bytes_kept);
       EXPECT_EQ(first_difference(ship_expected, read_file(d / "ship.hst")), "") << label;
       EXPECT_EQ(first_difference(shipxy_expected, read_file(d / "shipxy.hst")), "") << label;
-    }
-  }
-}
 
-// A write that the system refuses is reported at that record: a position
-// file on a full device, or a write past the file-size limit. Slots before
-// it stay rewritten; a failed position write leaves its ship record alone.
-TEST(Pass, WriteFailuresStopAtTheRecordThatFailed) {
-  {
-    temp_dir d;
-    universe u;
-    u.place(1, 3100, 2000);
-    u.write_to(d.path);
-    unlink((d / "shipxy.hst").c_str());
-    ASSERT_EQ(symlink("/dev/full", (d / "shipxy.hst").c_str()), 0);
-    const run_result r = run_rimwrap(args_for(d, rim_args));
-    EXPECT_EQ(r.exit_code, 3) << r;
-    EXPECT_EQ(log_of(d), msg_write_shipxy) << r;
-    EXPECT_EQ(first_difference(u.ship_file(), read_file(d / "ship.hst")), "");
-  }
-  {
-    // Slot 100 of the ship file starts at byte 10,595, past the file-size
-    // limit, while its position record, at byte 792, lies below it.
-    if (target_is_windows())
-      GTEST_SKIP() << "skipped the file-size limit under " << launcher_name()
-                   << ": Windows has no SIGXFSZ for the program to ignore, so the limit kills Wine's process "
-                      "instead of failing the write";
-    temp_dir d;
-    universe u;
-    for (const int slot : {1, 2, 100, 300}) u.place(slot, 3100, 2000);
-    u.write_to(d.path);
-    const run_result r = run_rimwrap(args_for(d, rim_args), with_file_size_limit(4096));
-    EXPECT_EQ(r.exit_code, 3) << r;
-    EXPECT_EQ(log_of(d), msg_write_ship) << r;
-    universe expected = u;
-    wrap_slot(expected, 1, {1000, 2000});
-    wrap_slot(expected, 2, {1000, 2000});
-    expected.positions[99].x = 1000;  // written before its ship record failed
-    EXPECT_FILES(d, expected);
+      // The model of a pass reads short files alike.
+      const run_outcome model =
+          model_run({ship_file, shipxy_file}, wrap ? rim_args : std::vector<std::string>(4, "x"));
+      EXPECT_EQ(model.exit_code, c.message == msg_done ? 0 : 2) << label << " (the model)";
+      EXPECT_EQ(target_text(model.log), c.message) << label << " (the model)";
+      EXPECT_EQ(difference({ship_expected, shipxy_expected}, model.files), "") << label << " (the model)";
+    }
   }
 }
 
@@ -474,7 +421,7 @@ TEST(Numbers, RimArgumentsAsTyped) {
     u.write_to(d.path);
     const run_result r = run_rimwrap(args_for(d, c.rim));
     EXPECT_EQ(r.exit_code, 0) << r;
-    EXPECT_EQ(log_of(d), msg_done) << r;
+    EXPECT_EQ(log_in(d), msg_done) << r;
     if (c.moved) wrap_slot(u, 1, c.fin);
     EXPECT_FILES(d, u);
   }
@@ -507,7 +454,7 @@ TEST(Open, ACharacterDeviceAsTheShipFileIsRead) {
   ASSERT_EQ(symlink("/dev/zero", (d / "ship.hst").c_str()), 0);
   const run_result r = run_rimwrap(args_for(d, rim_args));
   EXPECT_EQ(r.exit_code, 0) << r;
-  EXPECT_EQ(log_of(d), msg_done) << r;
+  EXPECT_EQ(log_in(d), msg_done) << r;
   EXPECT_EQ(first_difference(u.shipxy_file(), read_file(d / "shipxy.hst")), "");
 }
 
@@ -550,147 +497,13 @@ TEST(Pass, LineEndAndEndOfFileBytesPassThroughUnchanged) {
 
   const run_result r = run_rimwrap(args_for(d, rim_args));
   EXPECT_EQ(r.exit_code, 0) << r;
-  EXPECT_EQ(log_of(d), msg_done) << r;
+  EXPECT_EQ(log_in(d), msg_done) << r;
 
-  bytes ship_expected = u.ship_file();
-  bytes xy_expected = u.shipxy_file();
-  for (const int slot : {1, 500}) {
-    std::uint8_t* s =
-        ship_expected.data() + ship_header_size + static_cast<std::size_t>(slot - 1) * ship_size;
-    store_i16(s + 7, 0);  // warp, dxWaypoint, dyWaypoint, x, y
-    store_i16(s + 9, 0);
-    store_i16(s + 11, 0);
-    store_i16(s + 13, fin.x);
-    store_i16(s + 15, fin.y);
-    std::uint8_t* p = xy_expected.data() + static_cast<std::size_t>(slot - 1) * shipxy_size;
-    store_i16(p, fin.x);
-    store_i16(p + 2, fin.y);
-  }
-  std::uint8_t* s250 = ship_expected.data() + ship_header_size + 249 * ship_size;
-  store_i16(s250 + 7, 0);
-  store_i16(s250 + 9, 0);
-  store_i16(s250 + 11, 0);
-  store_i16(s250 + 13, 1000);
-  store_i16(xy_expected.data() + 249 * shipxy_size, 1000);
-  EXPECT_EQ(first_difference(ship_expected, read_file(d / "ship.hst")), "") << "ship.hst";
-  EXPECT_EQ(first_difference(xy_expected, read_file(d / "shipxy.hst")), "") << "shipxy.hst";
-}
-
-// The test build of rimwrap takes a fault for its N-th record write from
-// RIMWRAP_FAULT. Runs it with that instruction; the exit code, or -1 when it
-// did not exit, and in `signal_number` the signal that ended it, if any.
-struct faulty_result {
-  int exit_code = -1;
-  int signal_number = 0;
-};
-faulty_result run_faulty(const std::vector<std::string>& args, const std::string& fault) {
-  const run_result run = run_rimwrap_faulty(args, fault);
-  faulty_result r;
-  r.exit_code = run.exit_code;
-  if (killed_by_fault_hook(run)) r.signal_number = SIGKILL;  // exit code 137 from a Windows build
-  return r;
-}
-
-// Slots 2 and 5 lie beyond the rim: record writes 1 and 3 are their
-// position records, 2 and 4 their ship records.
-universe two_to_move() {
-  universe u;
-  u.place(2, 3100, 2000);
-  u.place(5, 2000, 800);
-  return u;
-}
-
-TEST(FaultHook, AFailedWriteStopsTheRunAtThatRecord) {
-  if (!faulty_unavailable().empty()) GTEST_SKIP() << "skipped: " << faulty_unavailable();
-  const struct {
-    std::string fault;
-    std::string message;
-    int slots_done;       // whole slots rewritten before the failure
-    bool position_first;  // the failing slot's position record went in
-  } cases[] = {
-      {"eio:1", msg_write_shipxy, 0, false},
-      {"eio:2", msg_write_ship, 0, true},
-      {"eio:3", msg_write_shipxy, 1, false},
-      {"eio:4", msg_write_ship, 1, true},
-  };
-  for (const auto& c : cases) {
-    temp_dir d;
-    universe u = two_to_move();
-    u.write_to(d.path);
-    const faulty_result r = run_faulty(args_for(d, rim_args), c.fault);
-    EXPECT_EQ(r.exit_code, 3) << c.fault;
-    EXPECT_EQ(log_of(d), c.message) << c.fault;
-    universe expected = u;
-    if (c.slots_done >= 1) wrap_slot(expected, 2, {1000, 2000});
-    const int failing = c.slots_done == 0 ? 2 : 5;
-    if (c.position_first) {
-      expected.positions[static_cast<std::size_t>(failing - 1)].x = failing == 2 ? 1000 : 2000;
-      expected.positions[static_cast<std::size_t>(failing - 1)].y = failing == 2 ? 2000 : 3000;
-    }
-    EXPECT_FILES(d, expected);
-  }
-}
-
-// Killed before the third record write, the run leaves slot 2 rewritten and
-// slot 5 untouched; a normal run then finishes the job.
-TEST(FaultHook, KilledBeforeAWriteARerunFinishesTheJob) {
-  if (!faulty_unavailable().empty()) GTEST_SKIP() << "skipped: " << faulty_unavailable();
-  temp_dir d;
-  universe u = two_to_move();
-  u.write_to(d.path);
-  const faulty_result r = run_faulty(args_for(d, rim_args), "kill:3");
-  EXPECT_EQ(r.signal_number, SIGKILL);
-  universe expected = u;
-  wrap_slot(expected, 2, {1000, 2000});
+  game_files expected = u.files();
+  wrap_slot(expected, 1, fin);
+  wrap_slot(expected, 500, fin);
+  wrap_slot(expected, 250, {1000, 2000});
   EXPECT_FILES(d, expected);
-  const run_result again = run_rimwrap(args_for(d, rim_args));
-  EXPECT_EQ(again.exit_code, 0) << again;
-  wrap_slot(expected, 5, {2000, 3000});
-  EXPECT_FILES(d, expected);
-}
-
-// Cut after 12 bytes, slot 2's ship record holds its new warp, waypoint and
-// the first byte of dyWaypoint, and its old bytes from there on.
-TEST(FaultHook, AWriteCutShortIsAFailure) {
-  if (!faulty_unavailable().empty()) GTEST_SKIP() << "skipped: " << faulty_unavailable();
-  temp_dir d;
-  universe u = two_to_move();
-  u.write_to(d.path);
-  const faulty_result r = run_faulty(args_for(d, rim_args), "short:2:12");
-  EXPECT_EQ(r.exit_code, 3);
-  EXPECT_EQ(log_of(d), msg_write_ship);
-  universe wrapped = u;
-  wrap_slot(wrapped, 2, {1000, 2000});
-  bytes ship_expected = u.ship_file();
-  const bytes ship_new = wrapped.ship_file();
-  const std::size_t at = ship_header_size + ship_size;
-  std::copy(ship_new.begin() + at, ship_new.begin() + at + 12, ship_expected.begin() + at);
-  EXPECT_EQ(first_difference(ship_expected, read_file(d / "ship.hst")), "");
-  EXPECT_EQ(first_difference(wrapped.shipxy_file(), read_file(d / "shipxy.hst")), "");
-}
-
-// A mistyped instruction stops the test build before it touches anything;
-// the shipped rimwrap takes no notice of the variable at all.
-TEST(FaultHook, OnlyTheTestBuildReadsTheInstruction) {
-  if (!faulty_unavailable().empty()) GTEST_SKIP() << "skipped: " << faulty_unavailable();
-  for (const std::string bad : {"eio", "eio:0", "eio:x", "kill:1:2", "short:1", "short:1:", "cut:1"}) {
-    temp_dir d;
-    universe u = two_to_move();
-    u.write_to(d.path);
-    const faulty_result r = run_faulty(args_for(d, rim_args), bad);
-    EXPECT_EQ(r.exit_code, 125) << bad;
-    EXPECT_FILES(d, u);
-  }
-  temp_dir d;
-  universe u = two_to_move();
-  u.write_to(d.path);
-  ASSERT_EQ(setenv("RIMWRAP_FAULT", "eio:1", 1), 0);
-  const run_result r = run_rimwrap(args_for(d, rim_args));
-  unsetenv("RIMWRAP_FAULT");
-  EXPECT_EQ(r.exit_code, 0) << r;
-  wrap_slot(u, 2, {1000, 2000});
-  wrap_slot(u, 5, {2000, 3000});
-  EXPECT_FILES(d, u);
 }
 
 }  // namespace

@@ -1,21 +1,16 @@
-// The command line: number arguments and the paths of the data files.
-#ifndef RIMWRAP_CMDLINE_H
-#define RIMWRAP_CMDLINE_H
+// The paths of the data files, built from the directory argument, and the
+// comparison of file names that ignores case.
+#ifndef RIMWRAP_PATHS_H
+#define RIMWRAP_PATHS_H
 
-#include <cstdint>
 #include <string>
+#include <vector>
 
 #ifdef _WIN32
 inline constexpr char path_separator = '\\';
 #else
 inline constexpr char path_separator = '/';
 #endif
-
-// Reads a decimal integer the way the game's tools always have: leading
-// white space, one optional sign, then digits up to the first non-digit. The
-// digits wrap around in 32 bits and the result is reduced modulo 65536 into
-// -32768..32767. Nothing is ever rejected; no digits give 0.
-std::int16_t parse_int16(const char* text);
 
 // The directory argument, one separator and the file name; the argument is
 // not examined, so one that ends in a separator gives two in a row.
@@ -25,4 +20,8 @@ std::string compose_path(const std::string& dir, const char* name);
 // their case, as the old system took the names of the data files.
 bool equal_ignoring_case(const char* a, const char* b);
 
-#endif  // RIMWRAP_CMDLINE_H
+// The one entry of `names` that equals `name` ignoring ASCII case; empty
+// when none does, or several do (then no entry is more right than another).
+std::string only_match_ignoring_case(const std::vector<std::string>& names, const char* name);
+
+#endif  // RIMWRAP_PATHS_H

@@ -31,33 +31,6 @@ namespace {
 const coord rim{2000, 2000, 1000, 0};
 const std::vector<std::string> rim_args = {"2000", "2000", "1000"};
 
-struct game_files {
-  bytes ships, positions;
-  bool operator==(const game_files&) const = default;
-};
-
-std::size_t ship_at(int slot) { return ship_header_size + static_cast<std::size_t>(slot - 1) * ship_size; }
-std::size_t xy_at(int slot) { return static_cast<std::size_t>(slot - 1) * shipxy_size; }
-
-game_files files_in(const std::string& dir) {
-  return {read_file(dir + "/ship.hst"), read_file(dir + "/shipxy.hst")};
-}
-void put_files(const std::string& dir, const game_files& f) {
-  write_file(dir + "/ship.hst", f.ships);
-  write_file(dir + "/shipxy.hst", f.positions);
-  unlink((dir + "/rimwrap.log").c_str());
-}
-std::string log_in(const std::string& dir) { return as_text(read_file(dir + "/rimwrap.log")); }
-
-// Empty when equal, else which file differs and where.
-std::string difference(const game_files& expected, const game_files& actual) {
-  std::string d = first_difference(expected.ships, actual.ships);
-  if (!d.empty()) return "ship.hst: " + d;
-  d = first_difference(expected.positions, actual.positions);
-  if (!d.empty()) return "shipxy.hst: " + d;
-  return "";
-}
-
 // A sample game made busier: slots 1 and 500, two neighbours and every 25th
 // slot are put beyond the rim, one ship stands less than a unit beyond it
 // (and stays), and the sample's own empty slots and ships inside remain.
@@ -86,78 +59,33 @@ game_files crowded_game() {
   return {u.ship_file(), u.shipxy_file()};
 }
 
-// What one pass does to the files, slot by slot, from the records as they
-// stand: the model of the pass that the runs are checked against.
-game_files model_pass(game_files f, std::vector<int>* moved = nullptr) {
-  for (int slot = 1; slot <= slot_count; ++slot) {
-    ship_bytes sb;
-    std::copy_n(f.ships.begin() + static_cast<long>(ship_at(slot)), ship_size, sb.begin());
-    ship s = decode_ship(sb);
-    newcoord fin;
-    if (s.race == 0 || c_out_of_range(&rim, s.x, s.y, &fin) != 1) continue;
-    if (moved != nullptr) moved->push_back(slot);
-    s.x = fin.x;
-    s.y = fin.y;
-    s.warp = s.dxWaypoint = s.dyWaypoint = 0;
-    sb = encode_ship(s);
-    std::copy(sb.begin(), sb.end(), f.ships.begin() + static_cast<long>(ship_at(slot)));
-    shipxy_bytes xb;
-    std::copy_n(f.positions.begin() + static_cast<long>(xy_at(slot)), shipxy_size, xb.begin());
-    shipxy p = decode_shipxy(xb);
-    p.x = fin.x;
-    p.y = fin.y;
-    xb = encode_shipxy(p);
-    std::copy(xb.begin(), xb.end(), f.positions.begin() + static_cast<long>(xy_at(slot)));
-  }
-  return f;
-}
-
-// Record write w (1-based) of a run: the position record (odd w) or the
-// ship record (even w) of the (w+1)/2-th moved slot.
-struct record_write {
-  int slot;
-  bool ship_record;
-  std::size_t offset, size;
-};
-record_write write_number(const std::vector<int>& moved, int w) {
-  const int slot = moved[static_cast<std::size_t>((w - 1) / 2)];
-  const bool ship_record = w % 2 == 0;
-  return {slot, ship_record, ship_record ? ship_at(slot) : xy_at(slot),
-          ship_record ? ship_size : shipxy_size};
-}
-
-// Copies the first `count` bytes of one record write from `after` into `f`.
-void apply_write(game_files& f, const game_files& after, const record_write& w, std::size_t count) {
-  bytes& to = w.ship_record ? f.ships : f.positions;
-  const bytes& from = w.ship_record ? after.ships : after.positions;
-  std::copy_n(from.begin() + static_cast<long>(w.offset), count, to.begin() + static_cast<long>(w.offset));
-}
-
-// The files of a run that made its first `done` record writes and no more.
-game_files written_up_to(const game_files& before, const game_files& after, const std::vector<int>& moved,
-                         int done) {
-  game_files f = before;
-  for (int w = 1; w <= done; ++w) {
-    const record_write rw = write_number(moved, w);
-    apply_write(f, after, rw, rw.size);
-  }
-  return f;
+// The record writes of a run: the model's, numbered from 1.
+const record_write& write_number(const run_outcome& o, int w) {
+  return o.writes[static_cast<std::size_t>(w - 1)];
 }
 
 // The game, its uninterrupted result and its record writes, built once.
 struct game_plan {
   game_files before, after;
+  run_outcome pass;  // the model's run on `before`
   std::vector<int> moved;
-  int writes() const { return static_cast<int>(moved.size()) * 2; }
+  int writes() const { return static_cast<int>(pass.writes.size()); }
 };
 const game_plan& plan() {
   static const game_plan p = [] {
     game_plan g;
     g.before = crowded_game();
-    g.after = model_pass(g.before, &g.moved);
+    g.pass = model_pass(g.before, rim);
+    g.after = g.pass.files;
+    g.moved = g.pass.moved();
     return g;
   }();
   return p;
+}
+
+// The files of a run that made its first `done` record writes and no more.
+game_files written_up_to(const game_plan& p, int done) {
+  return after_writes(p.before, p.pass.writes, static_cast<std::size_t>(done));
 }
 
 // One uninterrupted run of the shipped program, done once: the files that
@@ -217,8 +145,8 @@ run_result run_under_strace(const std::string& dir, const fault& f) {
   const std::string when = ":when=" + std::to_string(f.n);
   const std::string inject =
       "inject=pwrite64:" + std::string(f.kind == fault_kind::kill ? "signal=KILL" : "error=EIO") + when;
-  std::vector<std::string> args = {"-f", "-qq",  "-o",       "/dev/null", "-e", "trace=pwrite64",
-                                   "-e", inject, RIMWRAP_BIN};
+  std::vector<std::string> args = {
+      "-f", "-qq", "-o", "/dev/null", "-e", "trace=pwrite64", "-e", inject, this_build().rimwrap};
   const std::vector<std::string> rest = with_dir(dir);
   args.insert(args.end(), rest.begin(), rest.end());
   // LeakSanitizer cannot work under ptrace; a sanitizer build checks leaks
@@ -250,7 +178,7 @@ std::string strace_unavailable() {
   return why;
 }
 
-// The fault-hook build of the program under test, on any platform.
+// The build with the fault hook, through the tests' one runner.
 run_result run_faulty(const std::string& dir, const fault& f) {
   std::string instruction = f.kind == fault_kind::kill   ? "kill:"
                             : f.kind == fault_kind::eio  ? "eio:"
@@ -258,7 +186,7 @@ run_result run_faulty(const std::string& dir, const fault& f) {
                                                          : "cut:";
   instruction += std::to_string(f.n);
   if (f.kind == fault_kind::fill || f.kind == fault_kind::cut) instruction += ":" + std::to_string(f.k);
-  return run_rimwrap_faulty(with_dir(dir), instruction);
+  return run_rimwrap(with_dir(dir), with_fault(instruction));
 }
 
 void PrintTo(const mechanism& m, std::ostream* os) { *os << m.name; }
@@ -304,7 +232,7 @@ TEST(InterruptGame, HasManyShipsBeyondTheRimAndTheModelMatchesARun) {
   EXPECT_EQ(p.moved.back(), 500);
   int empty = 0, inside = 0;
   for (int slot = 1; slot <= slot_count; ++slot) {
-    const std::int16_t race = load_i16(p.before.ships.data() + ship_at(slot) + 2);
+    const std::int16_t race = load_i16(p.before.ships.data() + ship_offset(slot) + 2);
     if (race == 0) ++empty;
     if (race != 0 && std::find(p.moved.begin(), p.moved.end(), slot) == p.moved.end()) ++inside;
   }
@@ -330,7 +258,7 @@ TEST_P(Interrupted, KilledBeforeEachWriteThenRunAgain) {
     if (n <= p.writes()) {
       if (!killed_by_fault_hook(r)) os << "not killed: " << r;
       if (log_in(d.path) != "") os << "log after the kill [" << log_in(d.path) << "]; ";
-      const std::string diff = difference(written_up_to(p.before, p.after, p.moved, n - 1), files_in(d.path));
+      const std::string diff = difference(written_up_to(p, n - 1), files_in(d.path));
       if (!diff.empty()) os << "after the kill " << diff << "; ";
     } else if (r.exit_code != 0 || log_in(d.path) != msg_done) {
       os << "a run with no write to stop did not finish: " << r;
@@ -351,12 +279,12 @@ TEST_P(Interrupted, EachWriteFailingWithAnIoErrorThenRunAgain) {
     temp_dir d;
     put_files(d.path, p.before);
     const run_result r = GetParam().run(d.path, {fault_kind::eio, n});
-    const record_write w = write_number(p.moved, n);
+    const record_write& w = write_number(p.pass, n);
     std::ostringstream os;
     if (r.exit_code != 3) os << "exit " << r.exit_code << r;
     const std::string& message = w.ship_record ? msg_write_ship : msg_write_shipxy;
     if (log_in(d.path) != message) os << "log [" << log_in(d.path) << "]; ";
-    const std::string diff = difference(written_up_to(p.before, p.after, p.moved, n - 1), files_in(d.path));
+    const std::string diff = difference(written_up_to(p, n - 1), files_in(d.path));
     if (!diff.empty()) os << "after the failure " << diff << "; ";
     os << rerun_problem(d.path);
     if (!os.str().empty()) problems.push_back("write " + std::to_string(n) + ": " + os.str());
@@ -368,7 +296,7 @@ TEST_P(Interrupted, EachWriteFailingWithAnIoErrorThenRunAgain) {
 // The files after a rerun that follows a cut, predicted from the geometry:
 // the cut run leaves the record with its first k bytes new; the rerun then
 // decides again from the ship record as it stands.
-game_files predicted_after_cut(const game_files& cut) { return model_pass(cut); }
+game_files predicted_after_cut(const game_files& cut) { return model_pass(cut, rim).files; }
 
 // A disk that fills up for good during a write, after k bytes of it, for
 // every k inside one position record and one ship record: exit code 3 and
@@ -384,10 +312,9 @@ TEST_P(Interrupted, WriteCutShortAtEveryByteThenRunAgain) {
   // whose cuts do not all heal, so that both outcomes are exercised.
   int ship_write = 0;
   for (int w = p.writes() / 2 + (p.writes() / 2) % 2; w <= p.writes() && ship_write == 0; w += 2) {
-    const record_write rw = write_number(p.moved, w);
-    for (std::size_t k = 1; k < rw.size; ++k) {
-      game_files cut = written_up_to(p.before, p.after, p.moved, w - 1);
-      apply_write(cut, p.after, rw, k);
+    const record_write& rw = write_number(p.pass, w);
+    for (std::size_t k = 1; k < rw.content.size(); ++k) {
+      const game_files cut = after_writes(p.before, p.pass.writes, static_cast<std::size_t>(w - 1), k);
       if (predicted_after_cut(cut) != p.after) ship_write = w;
     }
   }
@@ -395,15 +322,15 @@ TEST_P(Interrupted, WriteCutShortAtEveryByteThenRunAgain) {
   const int position_write = p.writes() / 2 - (p.writes() / 2 + 1) % 2;  // odd: a position record
 
   for (const int n : {position_write, ship_write}) {
-    const record_write w = write_number(p.moved, n);
+    const record_write& w = write_number(p.pass, n);
+    const std::size_t size = w.content.size();
     std::set<std::size_t> healed, predicted_healed;
     std::vector<std::string> problems;
-    for (std::size_t k = 1; k < w.size; ++k) {
+    for (std::size_t k = 1; k < size; ++k) {
       temp_dir d;
       put_files(d.path, p.before);
       const run_result r = GetParam().run(d.path, {fault_kind::fill, n, static_cast<int>(k)});
-      game_files cut = written_up_to(p.before, p.after, p.moved, n - 1);
-      apply_write(cut, p.after, w, k);
+      const game_files cut = after_writes(p.before, p.pass.writes, static_cast<std::size_t>(n - 1), k);
       std::ostringstream os;
       if (r.exit_code != 3) os << "exit " << r.exit_code << r;
       const std::string& message = w.ship_record ? msg_write_ship : msg_write_shipxy;
@@ -425,13 +352,13 @@ TEST_P(Interrupted, WriteCutShortAtEveryByteThenRunAgain) {
     label << (w.ship_record ? "ship" : "position") << " record of slot " << w.slot << " (write " << n << ")";
     EXPECT_TRUE(problems.empty()) << label.str() << ":\n" << join(problems, 10);
     EXPECT_EQ(healed, predicted_healed) << label.str();
-    std::cout << "[ info ] " << label.str() << ": a rerun heals " << healed.size() << " of " << w.size - 1
+    std::cout << "[ info ] " << label.str() << ": a rerun heals " << healed.size() << " of " << size - 1
               << " cut points; not healed after k =";
-    for (std::size_t k = 1; k < w.size; ++k)
+    for (std::size_t k = 1; k < size; ++k)
       if (healed.count(k) == 0) std::cout << " " << k;
     std::cout << "\n";
     if (!w.ship_record) {
-      EXPECT_EQ(healed.size(), w.size - 1) << "a cut position record always heals";
+      EXPECT_EQ(healed.size(), size - 1) << "a cut position record always heals";
     }
   }
 }
@@ -446,9 +373,9 @@ TEST_P(Interrupted, WriteCutAndPutBackAtEveryByteThenRunAgain) {
   const game_plan& p = plan();
   const int position_write = p.writes() / 2 - (p.writes() / 2 + 1) % 2;  // odd: a position record
   for (const int n : {position_write, position_write + 1, p.writes()}) {
-    const record_write w = write_number(p.moved, n);
+    const record_write& w = write_number(p.pass, n);
     std::vector<std::string> problems;
-    for (std::size_t k = 1; k < w.size; ++k) {
+    for (std::size_t k = 1; k < w.content.size(); ++k) {
       temp_dir d;
       put_files(d.path, p.before);
       const run_result r = GetParam().run(d.path, {fault_kind::cut, n, static_cast<int>(k)});
@@ -456,7 +383,7 @@ TEST_P(Interrupted, WriteCutAndPutBackAtEveryByteThenRunAgain) {
       if (r.exit_code != 3) os << "exit " << r.exit_code << r;
       const std::string& message = w.ship_record ? msg_write_ship : msg_write_shipxy;
       if (log_in(d.path) != message) os << "log [" << log_in(d.path) << "]; ";
-      const std::string diff = difference(written_up_to(p.before, p.after, p.moved, n - 1), files_in(d.path));
+      const std::string diff = difference(written_up_to(p, n - 1), files_in(d.path));
       if (!diff.empty()) os << "after the cut " << diff << "; ";
       os << rerun_problem(d.path);
       if (!os.str().empty()) problems.push_back("cut after " + std::to_string(k) + " bytes: " + os.str());

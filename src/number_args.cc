@@ -1,4 +1,4 @@
-#include "cmdline.h"
+#include "number_args.h"
 
 namespace {
 
@@ -17,19 +17,4 @@ std::int16_t parse_int16(const char* text) {
   for (; *p >= '0' && *p <= '9'; ++p) value = value * 10u + static_cast<std::uint32_t>(*p - '0');
   if (negative) value = 0u - value;
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(value & 0xFFFFu));
-}
-
-std::string compose_path(const std::string& dir, const char* name) {
-  std::string path = dir;
-  path += path_separator;
-  path += name;
-  return path;
-}
-
-bool equal_ignoring_case(const char* a, const char* b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    if (lower(*a) != lower(*b)) return false;
-  }
-  return *a == *b;
 }

@@ -1,6 +1,7 @@
-// Helpers for the end-to-end tests: a temporary data directory per test,
-// ship files built from records, and a runner for the real binary whose
-// result prints itself when an assertion fails.
+// Support for the tests that run the built programs: a temporary data
+// directory per test, ship files built from records, the model of a pass
+// (pass_model.h), and the one runner of processes, whose result prints
+// itself when an assertion fails.
 #ifndef RIMWRAP_TEST_UTIL_H
 #define RIMWRAP_TEST_UTIL_H
 
@@ -11,17 +12,15 @@
 #include <utility>
 #include <vector>
 
+#include "pass_model.h"
 #include "records.h"
-
-using bytes = std::vector<std::uint8_t>;
 
 // The programs under test. By default the native rimwrap and rimview built
 // beside the tests; the environment can name other builds of them and a
 // launcher that runs them, so the same suite checks every platform:
 //   RIMWRAP_TEST_RIMWRAP, RIMWRAP_TEST_RIMVIEW  paths of the two programs
-//   RIMWRAP_TEST_RIMWRAP_FAULTY                 path of rimwrap_faulty, the
-//                                               fault-hook build of the same
-//                                               platform
+//   RIMWRAP_TEST_RIMWRAP_FAULTY                 the build of rimwrap with the
+//                                               fault hook for that platform
 //   RIMWRAP_TEST_LAUNCHER                       a command prefix, words split
 //                                               at blanks ("qemu-aarch64-static",
 //                                               "/usr/lib/wine/wine64")
@@ -32,10 +31,12 @@ struct test_target {
   std::vector<std::string> launcher;  // empty: run the program directly
   std::string rimwrap;
   std::string rimview;
-  std::string rimwrap_faulty;  // empty: none of the programs' platform is known
+  std::string rimwrap_faulty;  // empty: none for this target
   bool windows = false;
 };
 const test_target& target();
+// The native programs built beside the tests, whatever the environment says.
+const test_target& this_build();
 bool target_is_windows();
 // Whether standard error shows that Wine could not start the program at all
 // (see run_rimwrap); such a run is tried again.
@@ -74,10 +75,30 @@ struct temp_dir {
   std::string operator/(const std::string& name) const { return path + "/" + name; }
 };
 
+// A tmpfs of `size` (as mount takes it: "128k", "1m") mounted at `at` for
+// one test and detached with it; `mounted` is false where the machine
+// refuses the mount, and the test then says it skipped.
+struct small_tmpfs {
+  small_tmpfs(const std::string& at, const char* size);
+  ~small_tmpfs();
+  small_tmpfs(const small_tmpfs&) = delete;
+  small_tmpfs& operator=(const small_tmpfs&) = delete;
+  std::string path;
+  bool mounted = false;
+};
+
+// Takes every free byte of the file system that holds `dir`, in a file
+// "filler" there: whole blocks first, then single bytes.
+void fill_up(const std::string& dir);
+
 bytes read_file(const std::string& path);
 void write_file(const std::string& path, const bytes& content);
 bool file_exists(const std::string& path);
 std::string as_text(const bytes& b);
+
+// An occupied ship record with only these fields set and its name padded
+// with blanks, for tests of what is shown of a ship.
+ship occupied(std::int16_t id, std::int16_t race, std::int16_t x, std::int16_t y, const char* name);
 
 // The contents of a data directory: 500 slot pairs, the count at the head
 // of the ship file and whatever lies after slot 500 in either file.
@@ -93,13 +114,50 @@ struct universe {
   void place(int slot, std::int16_t x, std::int16_t y, std::int16_t race = 3);
   bytes ship_file() const;
   bytes shipxy_file() const;
+  game_files files() const { return {ship_file(), shipxy_file()}; }
   void write_to(const std::string& dir) const;
 };
+
+// The universe after a wrap of `slot` to `fin` (wrap_records).
+void wrap_slot(universe& u, int slot, newcoord fin);
+
+// The two files of the game in `dir`, and of a game written there.
+game_files files_in(const std::string& dir);
+inline game_files files_in(const temp_dir& d) { return files_in(d.path); }
+void put_files(const std::string& dir, const game_files& f);
+// The text of the log in `dir`, empty when there is none.
+std::string log_in(const std::string& dir);
+inline std::string log_in(const temp_dir& d) { return log_in(d.path); }
+
+// Empty when equal; otherwise which file differs, at which offset first,
+// with both bytes and the lengths.
+std::string difference(const game_files& expected, const game_files& actual);
+
+// Both files of the game in `dir` are those of `expected` (a universe or
+// game_files), byte for byte; on failure the first difference is shown.
+#define EXPECT_FILES(dir, expected, ...) \
+  EXPECT_EQ(difference(files_of_expected(expected), files_in(dir)), "") __VA_OPT__(<< __VA_ARGS__)
+inline game_files files_of_expected(const universe& u) { return u.files(); }
+inline game_files files_of_expected(const game_files& f) { return f; }
+
+// How the child's standard output or error is given to it: `captured` is a
+// pipe that the runner reads (a file-size limit of the child cannot cut
+// it), `closed` no descriptor at all, `dead_pipe` a pipe that nobody
+// reads, `full` /dev/full.
+enum class stream_as { captured, closed, dead_pipe, full };
 
 struct run_options {
   std::optional<std::string> cwd;
   std::optional<std::uint64_t> file_size_limit;          // RLIMIT_FSIZE for the child
   std::vector<std::pair<std::string, std::string>> env;  // set in the child's environment
+  // For run_rimwrap: run the build with the fault hook, with this
+  // instruction in RIMWRAP_FAULT ("kill:N", "eio:N", "short:N:K",
+  // "cut:N:K"; disk_fault.h).
+  std::optional<std::string> fault;
+  bool stdin_closed = false;  // otherwise standard input is /dev/null
+  stream_as out = stream_as::captured;
+  stream_as err = stream_as::captured;
+  std::optional<unsigned> uid;  // run as this user and its group
 };
 inline run_options in_dir(std::optional<std::string> cwd) {
   run_options o;
@@ -111,38 +169,58 @@ inline run_options with_file_size_limit(std::uint64_t limit) {
   o.file_size_limit = limit;
   return o;
 }
+inline run_options with_fault(std::string instruction) {
+  run_options o;
+  o.fault = std::move(instruction);
+  return o;
+}
 
 struct run_result {
-  std::string program;
+  std::string program;  // as started, the launcher included
   std::vector<std::string> args;
-  int exit_code = -1;  // -1 when the process did not exit normally
+  std::string cwd;       // the child's working directory
+  std::string data_dir;  // the game directory of the run, when it names one
+  std::string listing;   // that directory's entries and sizes after the run
+  int exit_code = -1;    // -1 when the process did not exit normally
+  std::string signal;    // the signal that ended it, by name ("SIGKILL"), if any
+  std::string failure;   // why no exit status could be had (fork or waitpid failed)
   std::string out;
   std::string err;
+  bool signalled(const char* name) const { return signal == name; }
 };
+// Whether the fault hook's kill ended the run: SIGKILL on POSIX, exit code
+// 137 from TerminateProcess for a Windows build.
+bool killed_by_fault_hook(const run_result& r);
+
+// The command, the working directory, the data directory's listing, the
+// exit status (code or signal) and both streams.
 std::ostream& operator<<(std::ostream& os, const run_result& r);
 
 // Runs the rimwrap or the rimview binary under test with these arguments
-// after the program name, standard input from /dev/null. For a Windows
+// after the program name, standard input from /dev/null unless the options
+// say otherwise. For a Windows
 // build every argument that is an absolute path is passed through
-// target_path.
+// target_path. The data directory shown on failure is rimwrap's first
+// argument and rimview's second.
 run_result run_rimwrap(const std::vector<std::string>& args, const run_options& options = {});
 run_result run_rimview(const std::vector<std::string>& args, const run_options& options = {});
 
-// Runs the fault-hook build of the program under test with RIMWRAP_FAULT
-// set to `instruction` (see disk_fault.h), like run_rimwrap otherwise.
-run_result run_rimwrap_faulty(const std::vector<std::string>& args, const std::string& instruction,
-                              run_options options = {});
 // Why the fault-hook build cannot be run, or "" when it can: the programs
 // under test are another build and RIMWRAP_TEST_RIMWRAP_FAULTY names none.
 std::string faulty_unavailable();
-// Whether the fault hook's kill ended the run: a signal on POSIX, exit code
-// 137 from a Windows build (TerminateProcess).
-bool killed_by_fault_hook(const run_result& r);
 
 // Runs any program, given by its path, with these arguments after its name,
 // directly and with the arguments as given, whatever the program under test.
 run_result run_program_at(const std::string& program, const std::vector<std::string>& args,
                           const run_options& options = {});
+
+// The user made for tests that need one who is not root, or why there is
+// none: the tests run as root in CI, where permission bits stop nobody.
+struct test_user {
+  unsigned uid = 0, gid = 0;
+  std::string unavailable;  // empty when the user is there
+};
+const test_user& second_user();
 
 // Empty when equal; otherwise the first differing offset, with both bytes
 // and the lengths, worded for a failure message.

@@ -1,0 +1,14 @@
+// The number arguments of the command line, read as the game's tools read
+// them.
+#ifndef RIMWRAP_NUMBER_ARGS_H
+#define RIMWRAP_NUMBER_ARGS_H
+
+#include <cstdint>
+
+// Reads a decimal integer the way the game's tools always have: leading
+// white space, one optional sign, then digits up to the first non-digit. The
+// digits wrap around in 32 bits and the result is reduced modulo 65536 into
+// -32768..32767. Nothing is ever rejected; no digits give 0.
+std::int16_t parse_int16(const char* text);
+
+#endif  // RIMWRAP_NUMBER_ARGS_H

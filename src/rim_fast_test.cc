@@ -1,0 +1,380 @@
+// Each error bound stated beside the fast path's code (dd_bound in
+// rim_dd.h, fast_bound in rim_internal.h) measured against MPFR at 128
+// bits: the double-double operations on random operands, every entry of
+// the tables, the series, the argument reduction, and the arc sine, sine
+// and cosine on the hardest arguments known and on random ones. Each
+// measured error must lie within its bound; the margins are printed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <vector>
+// After <cstdint>, so that MPFR declares its intmax_t functions.
+#include <mpfr.h>
+
+#include "rim_internal.h"
+
+namespace {
+
+constexpr double u2 = 0x1p-106;
+
+// MPFR at 128 bits: the exact value of each case is set in `exact`, and
+// `units` gives the relative error of an approximation in units of u^2.
+// The reduced argument x - k pi/2 cancels up to 56 bits of pi, so it is
+// measured at 256.
+struct meter {
+  mpfr_t exact, v, d;
+  explicit meter(mpfr_prec_t bits = 128) { mpfr_inits2(bits, exact, v, d, static_cast<mpfr_ptr>(nullptr)); }
+  ~meter() { mpfr_clears(exact, v, d, static_cast<mpfr_ptr>(nullptr)); }
+  meter(const meter&) = delete;
+  meter& operator=(const meter&) = delete;
+
+  void set_dd(mpfr_t to, dd a) {
+    mpfr_set_d(to, a.hi, MPFR_RNDN);
+    mpfr_add_d(to, to, a.lo, MPFR_RNDN);  // exact: 128 bits hold both
+  }
+  double units(dd a) {
+    set_dd(v, a);
+    mpfr_sub(d, v, exact, MPFR_RNDN);
+    if (mpfr_zero_p(d)) return 0;
+    mpfr_div(d, d, exact, MPFR_RNDN);
+    return std::fabs(mpfr_get_d(d, MPFR_RNDN)) / u2;
+  }
+};
+
+// The largest error of one kind, with the bound it must keep.
+struct worst {
+  const char* what;
+  double bound;
+  double max = 0;
+  void see(double units, const char* detail = "") {
+    max = std::max(max, units);
+    // MPFR's own 128-bit rounding adds at most 2^-22 u^2 to a measurement.
+    EXPECT_LE(units, bound + 0x1p-20) << what << " " << detail;
+  }
+  ~worst() {
+    if (max > 0)
+      std::printf("%-34s largest %9.3f u^2, bound %8.2f u^2: margin %.1f bits\n", what, max, bound,
+                  std::log2(bound / max));
+    else
+      std::printf("%-34s exact on every case, bound %8.2f u^2\n", what, bound);
+  }
+};
+
+// A random double-double with |lo| <= u |hi|: hi of either sign with an
+// exponent in [lo_exp, hi_exp).
+dd random_dd(std::mt19937_64& rng, int lo_exp, int hi_exp) {
+  std::uniform_real_distribution<double> m(1, 2), l(-1, 1);
+  std::uniform_int_distribution<int> e(lo_exp, hi_exp - 1);
+  const double hi = std::ldexp(m(rng), e(rng)) * (rng() % 2 == 0 ? 1 : -1);
+  const dd v = fast_two_sum(hi, hi * 0x1p-53 * l(rng));
+  return v;
+}
+
+TEST(FastPathBounds, DoubleDoubleOperations) {
+  meter m;
+  std::mt19937_64 rng(21);
+  worst w_add{"add", dd_bound::add}, w_add_cancel{"add, cancelling", dd_bound::add};
+  worst w_mul{"mul", dd_bound::mul}, w_mul_d{"mul_d", dd_bound::mul_d};
+  worst w_div_d{"div_d", dd_bound::div_d}, w_div{"div", dd_bound::div};
+  worst w_sqrt{"dd_sqrt (run time)", dd_bound::sqrt};
+  mpfr_t b;
+  mpfr_init2(b, 128);
+  for (int i = 0; i < 200000; ++i) {
+    const dd x = random_dd(rng, -4, 4), y = random_dd(rng, -4, 4);
+    m.set_dd(m.exact, x);
+    m.set_dd(b, y);
+    mpfr_add(m.exact, m.exact, b, MPFR_RNDN);
+    if (!mpfr_zero_p(m.exact)) w_add.see(m.units(add(x, y)));
+    // Nearly opposite operands: the sum cancels most of their bits.
+    const dd z = add(neg(x), {std::ldexp(x.hi, -30) * (i % 2 ? 1 : -1), 0});
+    m.set_dd(m.exact, x);
+    m.set_dd(b, z);
+    mpfr_add(m.exact, m.exact, b, MPFR_RNDN);
+    if (!mpfr_zero_p(m.exact)) w_add_cancel.see(m.units(add(x, z)));
+
+    m.set_dd(m.exact, x);
+    m.set_dd(b, y);
+    mpfr_mul(m.exact, m.exact, b, MPFR_RNDN);
+    w_mul.see(m.units(mul(x, y)));
+    m.set_dd(m.exact, x);
+    mpfr_div(m.exact, m.exact, b, MPFR_RNDN);
+    w_div.see(m.units(div(x, y)));
+
+    m.set_dd(m.exact, x);
+    mpfr_mul_d(m.exact, m.exact, y.hi, MPFR_RNDN);
+    w_mul_d.see(m.units(mul_d(x, y.hi)));
+    m.set_dd(m.exact, x);
+    mpfr_div_d(m.exact, m.exact, y.hi, MPFR_RNDN);
+    w_div_d.see(m.units(div_d(x, y.hi)));
+
+    const dd a = x.hi < 0 ? neg(x) : x;
+    m.set_dd(m.exact, a);
+    mpfr_sqrt(m.exact, m.exact, MPFR_RNDN);
+    w_sqrt.see(m.units(fast_probe_sqrt(a)));
+  }
+  mpfr_clear(b);
+}
+
+// Every entry of the four tables made at compile time, against its value.
+TEST(FastPathBounds, Tables) {
+  meter m;
+  mpfr_t t;
+  mpfr_init2(t, 128);
+  {
+    worst w{"asin series coefficients c_k", fast_bound::asin_coefficient};
+    for (unsigned k = 0; k < 21; ++k) {
+      // (2k)! / (4^k (k!)^2 (2k + 1))
+      mpfr_fac_ui(m.exact, 2 * k, MPFR_RNDN);
+      mpfr_fac_ui(t, k, MPFR_RNDN);
+      mpfr_sqr(t, t, MPFR_RNDN);
+      mpfr_div(m.exact, m.exact, t, MPFR_RNDN);
+      mpfr_div_2ui(m.exact, m.exact, 2 * k, MPFR_RNDN);
+      mpfr_div_ui(m.exact, m.exact, 2 * k + 1, MPFR_RNDN);
+      w.see(m.units(fast_probe_asin_coefficient(static_cast<int>(k))), "c_k");
+    }
+  }
+  {
+    worst w{"inverse factorials 1/n!", fast_bound::inverse_factorial};
+    for (unsigned n = 0; n < 32; ++n) {
+      mpfr_fac_ui(t, n, MPFR_RNDN);
+      mpfr_ui_div(m.exact, 1, t, MPFR_RNDN);
+      w.see(m.units(fast_probe_inverse_factorial(static_cast<int>(n))), "1/n!");
+    }
+  }
+  {
+    worst wa{"table asin(i/64)", fast_bound::asin_point};
+    worst wc{"table sqrt(1 - (i/64)^2)", fast_bound::cos_point};
+    for (int i = 1; i <= 32; ++i) {
+      mpfr_set_d(t, i / 64.0, MPFR_RNDN);
+      mpfr_asin(m.exact, t, MPFR_RNDN);
+      wa.see(m.units(fast_probe_asin_point(i)), "asin point");
+      mpfr_sqr(t, t, MPFR_RNDN);
+      mpfr_ui_sub(t, 1, t, MPFR_RNDN);
+      mpfr_sqrt(m.exact, t, MPFR_RNDN);
+      wc.see(m.units(fast_probe_cos_point(i)), "cos point");
+    }
+  }
+  mpfr_clear(t);
+}
+
+// The arc sine series as computed against the same partial sum with exact
+// coefficients, for the arguments that each caller gives it.
+TEST(FastPathBounds, ArcSineSeries) {
+  meter m;
+  mpfr_t c, x, t;
+  mpfr_inits2(128, c, x, t, static_cast<mpfr_ptr>(nullptr));
+  worst w{"asin series (21 and 10 terms)", fast_bound::asin_series};
+  std::mt19937_64 rng(22);
+  std::uniform_real_distribution<double> arg(-0.1306, 0.1306);
+  for (int i = 0; i < 20000; ++i) {
+    const int terms = i % 2 == 0 ? 21 : 10;
+    const double xd = i < 4 ? (i % 2 ? -0.1306 : 0.1306) : arg(rng) / (terms == 10 ? 14 : 1);
+    if (xd == 0) continue;
+    mpfr_set_d(x, xd, MPFR_RNDN);
+    mpfr_set_zero(m.exact, 1);
+    mpfr_set_ui(c, 1, MPFR_RNDN);  // (2k)! / (4^k (k!)^2)
+    mpfr_set(t, x, MPFR_RNDN);     // x^(2k + 1)
+    for (unsigned k = 0; k < static_cast<unsigned>(terms); ++k) {
+      if (k > 0) {
+        mpfr_mul_ui(c, c, 2 * k - 1, MPFR_RNDN);
+        mpfr_div_ui(c, c, 2 * k, MPFR_RNDN);
+        mpfr_mul(t, t, x, MPFR_RNDN);
+        mpfr_mul(t, t, x, MPFR_RNDN);
+      }
+      mpfr_t term;
+      mpfr_init2(term, 128);
+      mpfr_mul(term, c, t, MPFR_RNDN);
+      mpfr_div_ui(term, term, 2 * k + 1, MPFR_RNDN);
+      mpfr_add(m.exact, m.exact, term, MPFR_RNDN);
+      mpfr_clear(term);
+    }
+    w.see(m.units(fast_probe_asin_series({xd, 0}, terms)), "series");
+  }
+  mpfr_clears(c, x, t, static_cast<mpfr_ptr>(nullptr));
+}
+
+// The facts the reduction's bound rests on: pi/2 as three doubles, and how
+// close a double comes to k pi/2 for k = 1..4.
+TEST(FastPathBounds, ReductionConstants) {
+  mpfr_t pi2, s, d;
+  mpfr_inits2(256, pi2, s, d, static_cast<mpfr_ptr>(nullptr));
+  mpfr_const_pi(pi2, MPFR_RNDN);
+  mpfr_div_2ui(pi2, pi2, 1, MPFR_RNDN);
+  mpfr_set_d(s, fast_half_pi[0], MPFR_RNDN);
+  mpfr_add_d(s, s, fast_half_pi[1], MPFR_RNDN);
+  mpfr_add_d(s, s, fast_half_pi[2], MPFR_RNDN);
+  mpfr_sub(d, s, pi2, MPFR_RNDN);
+  mpfr_abs(d, d, MPFR_RNDN);
+  EXPECT_LE(mpfr_get_d(d, MPFR_RNDU), 0x1p-161) << "pi/2 as three doubles";
+  for (int k = 1; k <= 4; ++k) {
+    mpfr_mul_ui(s, pi2, static_cast<unsigned>(k), MPFR_RNDN);
+    const double nearest = mpfr_get_d(s, MPFR_RNDN);  // the closest double
+    mpfr_sub_d(d, s, nearest, MPFR_RNDN);
+    mpfr_abs(d, d, MPFR_RNDN);
+    EXPECT_GE(mpfr_get_d(d, MPFR_RNDD), 0x1p-56) << "the double nearest " << k << " pi/2";
+  }
+  mpfr_clears(pi2, s, d, static_cast<mpfr_ptr>(nullptr));
+}
+
+// q, and the angle after the quadrant rule, of a (dy, range, rule) triple,
+// each step in MPFR: the arguments the tool hands to the approximations.
+struct angles {
+  double q, angolo;
+};
+angles triple_angles(long dy, long range, int rule) {
+  mpfr_t e, d;
+  mpfr_init2(e, 64);
+  mpfr_init2(d, 53);
+  mpfr_set_si(e, dy, MPFR_RNDN);
+  mpfr_div_si(e, e, range, MPFR_RNDN);
+  mpfr_set(d, e, MPFR_RNDN);
+  const double q = mpfr_get_d(d, MPFR_RNDN);
+  mpfr_asin(e, d, MPFR_RNDN);
+  mpfr_set(d, e, MPFR_RNDN);
+  if (rule == 1 || rule == 4) mpfr_add_d(e, d, 3.141592653589793, MPFR_RNDN);
+  if (rule == 2) mpfr_d_sub(e, 6.283185307179586, d, MPFR_RNDN);
+  if (rule == 3) mpfr_neg(e, d, MPFR_RNDN);
+  mpfr_set(d, e, MPFR_RNDN);
+  const double angolo = mpfr_get_d(d, MPFR_RNDN);
+  mpfr_clear(e);
+  mpfr_clear(d);
+  return {q, angolo};
+}
+
+// The arc sine, the reduction, the sine and the cosine on the hardest
+// arguments known (those of the whole-domain audit with the least margin),
+// the doubles nearest the multiples of pi/2, the switches of method, and
+// random ones.
+TEST(FastPathBounds, ArcSineSineCosine) {
+  meter m, wide(256);
+  mpfr_t x;
+  mpfr_init2(x, 128);
+  worst w_small{"asin below 1/2", fast_bound::asin_small}, w_asin{"asin", fast_bound::asin};
+  worst w_red{"reduction x - k pi/2", fast_bound::reduction}, w_sc{"sin and cos", fast_bound::sin_cos};
+
+  const angles hard_asin = triple_angles(13039, 23572, 4);
+  const angles hard_sin = triple_angles(-502, 31738, 1);
+  const angles hard_cos = triple_angles(-25173, 29418, 1);
+  // With the arguments of the self-test (rim_fast.cc), whose constants are
+  // the results of this build whenever fast_path_trusted() holds.
+  std::vector<double> qs = {hard_asin.q, 0.5,      std::nextafter(0.5, 1.0), 1.0, 1.0 / 92680,
+                            1.0 / 128,   0x1.5p-3, -0x1.fffffffffffffp-1};
+  std::vector<double> xs = {
+      hard_sin.angolo, hard_cos.angolo, hard_asin.angolo, 1.0, 2.5, 0x1.f6b2619f36532p+1, 5.5};
+  for (int k = 1; k <= 4; ++k) {
+    mpfr_const_pi(x, MPFR_RNDN);
+    mpfr_mul_ui(x, x, static_cast<unsigned>(k), MPFR_RNDN);
+    mpfr_div_2ui(x, x, 1, MPFR_RNDN);
+    double near = mpfr_get_d(x, MPFR_RNDN);
+    for (int j = 0; j < 3; ++j) near = std::nextafter(near, 0.0);
+    for (int j = 0; j < 7; ++j, near = std::nextafter(near, 8.0)) xs.push_back(near);
+  }
+  std::mt19937_64 rng(23);
+  std::uniform_int_distribution<long> range(2, 92680);
+  for (int i = 0; i < 100000; ++i) {
+    const long r = range(rng),
+               dy = std::uniform_int_distribution<long>(-std::min(r, 65535L), std::min(r, 65535L))(rng);
+    const angles a = triple_angles(dy, r, dy < 0 ? 1 + 2 * (i % 2) : 2 + 2 * (i % 2));
+    qs.push_back(a.q);
+    if (a.angolo != 0) xs.push_back(a.angolo);
+  }
+
+  for (const double q : qs) {
+    mpfr_set_d(x, q, MPFR_RNDN);
+    mpfr_asin(m.exact, x, MPFR_RNDN);
+    if (q == 0) continue;
+    const double units = m.units(dd_asin(q));
+    w_asin.see(units, "asin");
+    if (std::fabs(q) <= 0.5) {
+      mpfr_abs(m.exact, m.exact, MPFR_RNDN);
+      w_small.see(m.units(dd_asin_small(std::fabs(q))), "asin small");
+    }
+    if (q == hard_asin.q) std::printf("asin at dy 13039, range 23572 (q %a): %.3f u^2\n", q, units);
+  }
+  for (const double xv : xs) {
+    int k = 0;
+    const dd r = dd_reduce(xv, &k);
+    mpfr_const_pi(wide.exact, MPFR_RNDN);
+    mpfr_mul_si(wide.exact, wide.exact, k, MPFR_RNDN);
+    mpfr_div_2ui(wide.exact, wide.exact, 1, MPFR_RNDN);
+    mpfr_d_sub(wide.exact, xv, wide.exact, MPFR_RNDN);
+    w_red.see(wide.units(r), "reduction");
+
+    dd s{}, c{};
+    dd_sin_cos(xv, &s, &c);
+    mpfr_set_d(x, xv, MPFR_RNDN);
+    mpfr_sin(m.exact, x, MPFR_RNDN);
+    const double us = m.units(s);
+    w_sc.see(us, "sin");
+    mpfr_cos(m.exact, x, MPFR_RNDN);
+    const double uc = m.units(c);
+    w_sc.see(uc, "cos");
+    if (xv == hard_sin.angolo) std::printf("sin at dy -502, range 31738, rule 1: %.3f u^2\n", us);
+    if (xv == hard_cos.angolo) std::printf("cos at dy -25173, range 29418, rule 1: %.3f u^2\n", uc);
+  }
+  mpfr_clear(x);
+}
+
+// The part of the arc sine below 1/2 on its own, with its table switches.
+TEST(FastPathBounds, ArcSineBelowOneHalf) {
+  meter m;
+  mpfr_t x;
+  mpfr_init2(x, 128);
+  worst w{"asin below 1/2, alone", fast_bound::asin_small};
+  std::vector<double> xs;
+  for (int i = 0; i <= 64; ++i) {
+    const double mid = (2 * i + 1) / 128.0;  // the switch between table points
+    for (const double v : {mid, std::nextafter(mid, 0.0), std::nextafter(mid, 1.0), i / 64.0})
+      if (v > 0 && v <= 0.5) xs.push_back(v);
+  }
+  std::mt19937_64 rng(24);
+  std::uniform_real_distribution<double> any(0, 0.5);
+  for (int i = 0; i < 100000; ++i) xs.push_back(any(rng));
+  for (const double v : xs) {
+    if (v == 0) continue;
+    mpfr_set_d(x, v, MPFR_RNDN);
+    mpfr_asin(m.exact, x, MPFR_RNDN);
+    w.see(m.units(dd_asin_small(v)));
+  }
+  mpfr_clear(x);
+}
+
+}  // namespace
+
+namespace {
+
+// The self-test passes in every build the project makes, the one with
+// contraction forced on included: a fast path turned off without a sign
+// would only be slow, so the tests say it.
+TEST(FastPath, SelfTestPasses) {
+  EXPECT_TRUE(fast_path_self_test());
+  EXPECT_TRUE(fast_path_trusted());
+}
+
+// Directions where a build that fuses products into sums certified wrong
+// values (ranges 32760 to 32767; dy -16912, range 32767, rule 1 among
+// them): here the fast path certifies them, and gives MPFR's offsets at
+// every radius.
+TEST(FastPath, DirectionsThatContractionBreaks) {
+  long checked = 0;
+  for (std::int64_t range = 32760; range <= 32767; ++range) {
+    for (std::int64_t dy = -16912; dy <= -16900; ++dy) {
+      rim_offset fast{};
+      if (!wrap_offset_fast(dy, range, 1, 1, &fast)) continue;
+      for (std::int64_t r1 = 1; r1 < 2048; ++r1) {
+        ASSERT_TRUE(wrap_offset_fast(dy, range, 1, r1, &fast));
+        const rim_offset slow = wrap_offset_mpfr(dy, range, 1, r1);
+        ASSERT_TRUE(fast.x == slow.x && fast.y == slow.y)
+            << "dy " << dy << " range " << range << " r1 " << r1 << ": fast (" << fast.x << ", " << fast.y
+            << "), MPFR (" << slow.x << ", " << slow.y << ")";
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GT(checked, 100000);
+}
+
+}  // namespace

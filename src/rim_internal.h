@@ -1,0 +1,114 @@
+// The geometry's internal header: what rim.cc, its fast path (rim_fast.cc),
+// the tests, the whole-domain search and the benchmark share behind
+// c_out_of_range (rim.h). The wrapped offsets are evaluated step by step
+// with every rounding correct, by MPFR or by the certified fast path, and
+// the fast path's steps are open here so that each certified value can be
+// checked against MPFR on its own.
+#ifndef RIMWRAP_RIM_INTERNAL_H
+#define RIMWRAP_RIM_INTERNAL_H
+
+#include <cstdint>
+
+#include "rim_dd.h"
+
+// The double nearest to pi, and exactly twice it: the constants of the
+// quadrant rules.
+inline constexpr double pi_d = 3.141592653589793;
+inline constexpr double two_pi_d = 6.283185307179586;
+static_assert(two_pi_d == 2 * pi_d);
+
+// The offsets of the wrapped position from the rim's centre, truncated
+// toward zero (not yet held to 16 bits).
+struct rim_offset {
+  std::int64_t x, y;
+};
+
+// The quadrant rule (1 to 4) that applies to a position at (dx, dy) from the
+// centre, by the signs of dx and dy; 0 for the centre itself.
+int quadrant_rule(std::int64_t dx, std::int64_t dy);
+
+// The offsets for dy, the truncated distance `range` (> 0, >= |dy|), the
+// quadrant rule and the radius r1 (>= 0), every step in MPFR at 64 bits
+// (and 53 where a double is stored). Always right; a few microseconds.
+rim_offset wrap_offset_mpfr(std::int64_t dy, std::int64_t range, int rule, std::int64_t r1);
+
+// The same offsets from exact integer arithmetic and certified
+// double-double approximations of the arc sine, sine and cosine (the rule
+// and its bound are beside the code in rim_fast.cc). Returns false, leaving
+// `out` alone, where a certification fails or the fast path's self-test
+// failed in this run; whether it does depends on dy, range and the rule
+// only, never on r1.
+bool wrap_offset_fast(std::int64_t dy, std::int64_t range, int rule, std::int64_t r1, rim_offset* out);
+
+// An extended value: (-1)^negative * m * 2^e with a 64-bit significand m
+// (m = 0 for zero).
+struct ext {
+  std::uint64_t m;
+  int e;
+  bool negative;
+};
+
+// The certified values of the fast path's steps for one direction:
+// q = dy / range stored as a double; asin(q) as an extended value and
+// stored as the double `asin_angolo`; `angolo` after the quadrant rule; and
+// the extended sine and cosine of `angolo`.
+struct fast_steps {
+  double q;
+  ext asin;
+  double asin_angolo;
+  double angolo;
+  ext sine, cosine;
+};
+
+// The quotient and its arc sine, for range > 0 and |dy| <= range below
+// 2^17. False where the arc sine cannot be certified.
+bool fast_quotient(std::int64_t dy, std::int64_t range, fast_steps* st);
+// The quadrant rule (0 to 4) applied to st->asin_angolo, and the sine and
+// cosine of the result. False where either cannot be certified.
+bool fast_rule(int rule, fast_steps* st);
+// r1 (0..2^16) times an extended value, rounded to 64 bits and truncated
+// toward zero.
+std::int64_t truncated_product(std::int64_t r1, const ext& v);
+
+// Whether the double-double steps passed their self-test in this run (run
+// once, at the first use of the fast path): false if contraction into fused
+// multiply-adds, excess precision or a rounding mode other than to nearest
+// changed any of their results, and then every step is left to MPFR.
+bool fast_path_trusted();
+// The self-test itself, run anew on each call (for the benchmark).
+bool fast_path_self_test();
+
+// The relative error bounds of the fast path's approximations, in units of
+// u^2 = 2^-106, each derived line by line beside its code in rim_fast.cc
+// (the double-double operations' own are dd_bound, rim_dd.h). The
+// certification assumes 2^-80; the tests measure each against MPFR.
+struct fast_bound {
+  static constexpr double asin_coefficient = 145, inverse_factorial = 121;
+  static constexpr double asin_point = 226, cos_point = 12.2;
+  static constexpr double asin_series = 159, asin_small = 2216, asin = 4461;
+  static constexpr double reduction = 18.1, sin_cos = 87;
+};
+static_assert(fast_bound::asin * 0x1p-106 < 0x1p-93 && fast_bound::sin_cos * 0x1p-106 < 0x1p-99,
+              "the certification's 2^-80 needs a wide margin");
+
+// The approximations of the fast path, for the tests of their error bounds:
+// asin(q) for |q| <= 1, and asin x for 0 <= x <= 1/2 (its part below 1/2);
+// sin x, cos x for 0 < |x| <= 7, and the reduced argument x - k pi/2 with
+// its k.
+dd dd_asin(double q);
+dd dd_asin_small(double x);
+void dd_sin_cos(double x, dd* sine, dd* cosine);
+dd dd_reduce(double x, int* k);
+// The tables and the pieces they are made of: c_k of the arc sine series
+// (k < 21), 1 / n! (n < 32), asin(i/64) and sqrt(1 - (i/64)^2) (i <= 32),
+// the series itself over `terms` coefficients, and the run-time root.
+dd fast_probe_asin_coefficient(int k);
+dd fast_probe_inverse_factorial(int n);
+dd fast_probe_asin_point(int i);
+dd fast_probe_cos_point(int i);
+dd fast_probe_asin_series(dd x, int terms);
+dd fast_probe_sqrt(dd a);
+// pi / 2 as the sum of three doubles, as the reduction uses it.
+extern const double fast_half_pi[3];
+
+#endif  // RIMWRAP_RIM_INTERNAL_H

@@ -1,0 +1,121 @@
+#include "pass_model.h"
+
+#include <algorithm>
+
+#include "number_args.h"
+#include "rim.h"
+
+const char model_msg_usage[] = "Error using Rimwrap. Please read doc!\n";
+const char model_msg_read_shipxy[] = "Cannot read shipxy.hst file!\n ";
+const char model_msg_read_ship[] = "Cannot read ship.hst file!\n ";
+const char model_msg_done[] = "All's gone OK! Thanks using Rimwrap(v1.0) by Korvenlab!\n";
+
+std::size_t ship_offset(int slot) {
+  return ship_header_size + static_cast<std::size_t>(slot - 1) * ship_size;
+}
+std::size_t shipxy_offset(int slot) { return static_cast<std::size_t>(slot - 1) * shipxy_size; }
+
+void wrap_records(ship& s, shipxy& p, newcoord fin) {
+  s.x = fin.x;
+  s.y = fin.y;
+  s.warp = 0;
+  s.dxWaypoint = 0;
+  s.dyWaypoint = 0;
+  p.x = fin.x;
+  p.y = fin.y;
+}
+
+namespace {
+
+ship ship_at(const game_files& f, int slot) {
+  ship_bytes b;
+  std::copy_n(f.ships.begin() + static_cast<std::ptrdiff_t>(ship_offset(slot)), ship_size, b.begin());
+  return decode_ship(b);
+}
+
+shipxy shipxy_at(const game_files& f, int slot) {
+  shipxy_bytes b;
+  std::copy_n(f.positions.begin() + static_cast<std::ptrdiff_t>(shipxy_offset(slot)), shipxy_size, b.begin());
+  return decode_shipxy(b);
+}
+
+// The two writes that wrap a slot, position record first.
+void wrap_writes(const game_files& f, int slot, newcoord fin, std::vector<record_write>& out) {
+  ship s = ship_at(f, slot);
+  shipxy p = shipxy_at(f, slot);
+  wrap_records(s, p, fin);
+  const shipxy_bytes pb = encode_shipxy(p);
+  const ship_bytes sb = encode_ship(s);
+  out.push_back({slot, false, shipxy_offset(slot), bytes(pb.begin(), pb.end())});
+  out.push_back({slot, true, ship_offset(slot), bytes(sb.begin(), sb.end())});
+}
+
+void apply(game_files& f, const record_write& w, std::size_t count) {
+  bytes& to = w.ship_record ? f.ships : f.positions;
+  std::copy_n(w.content.begin(), std::min(count, w.content.size()),
+              to.begin() + static_cast<std::ptrdiff_t>(w.offset));
+}
+
+}  // namespace
+
+void wrap_slot(game_files& f, int slot, newcoord fin) {
+  std::vector<record_write> w;
+  wrap_writes(f, slot, fin, w);
+  for (const record_write& one : w) apply(f, one, one.content.size());
+}
+
+std::vector<int> run_outcome::moved() const {
+  std::vector<int> slots;
+  for (const record_write& w : writes)
+    if (w.ship_record) slots.push_back(w.slot);
+  return slots;
+}
+
+run_outcome model_pass(const game_files& before, const std::optional<coord>& rim) {
+  run_outcome r;
+  r.files = before;
+  for (int slot = 1; slot <= slot_count; ++slot) {
+    if (shipxy_offset(slot) + shipxy_size > before.positions.size()) {
+      r.exit_code = 2;
+      r.log = model_msg_read_shipxy;
+      return r;
+    }
+    if (ship_offset(slot) + ship_size > before.ships.size()) {
+      r.exit_code = 2;
+      r.log = model_msg_read_ship;
+      return r;
+    }
+    if (!rim) continue;
+    const ship s = ship_at(before, slot);
+    newcoord fin;
+    if (s.race == 0 || c_out_of_range(&*rim, s.x, s.y, &fin) != 1) continue;
+    const std::size_t first = r.writes.size();
+    wrap_writes(before, slot, fin, r.writes);
+    for (std::size_t w = first; w < r.writes.size(); ++w)
+      apply(r.files, r.writes[w], r.writes[w].content.size());
+  }
+  r.log = model_msg_done;
+  return r;
+}
+
+run_outcome model_run(const game_files& before, const std::vector<std::string>& args) {
+  if (args.size() == 3) {
+    const coord rim{parse_int16(args[0].c_str()), parse_int16(args[1].c_str()), parse_int16(args[2].c_str()),
+                    0};
+    return model_pass(before, rim);
+  }
+  if (args.size() == 4) return model_pass(before, std::nullopt);
+  run_outcome r;
+  r.exit_code = 1;
+  r.log = model_msg_usage;
+  r.files = before;
+  return r;
+}
+
+game_files after_writes(const game_files& before, const std::vector<record_write>& writes, std::size_t whole,
+                        std::size_t cut) {
+  game_files f = before;
+  for (std::size_t w = 0; w < whole && w < writes.size(); ++w) apply(f, writes[w], writes[w].content.size());
+  if (cut > 0 && whole < writes.size()) apply(f, writes[whole], cut);
+  return f;
+}

@@ -1,0 +1,78 @@
+// What a run of rimwrap does to a data directory, worked out from the bytes
+// of its two files: the one model of a pass that the tests and the fuzzer
+// check the program against. A change to what a wrap does to a slot is made
+// in the product and in wrap_records below, and nowhere else.
+#ifndef RIMWRAP_PASS_MODEL_H
+#define RIMWRAP_PASS_MODEL_H
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "records.h"
+
+using bytes = std::vector<std::uint8_t>;
+
+// The two files of a game, as bytes.
+struct game_files {
+  bytes ships, positions;
+  bool operator==(const game_files&) const = default;
+};
+
+// Where slot `slot` (1 to 500) starts in each file.
+std::size_t ship_offset(int slot);
+std::size_t shipxy_offset(int slot);
+
+// A slot's two records after a wrap to `fin`: both take the new position,
+// the ship loses its warp and its waypoint, and nothing else changes.
+void wrap_records(ship& s, shipxy& p, newcoord fin);
+
+// The same on the files' bytes; both records of the slot must be whole.
+void wrap_slot(game_files& f, int slot, newcoord fin);
+
+// One record written by a run, in the order the run writes them: the
+// position record of a moved slot, then its ship record.
+struct record_write {
+  int slot;
+  bool ship_record;
+  std::size_t offset;  // in its file
+  bytes content;       // the whole record as written
+};
+
+// A run's outcome: exit code, the log's text (with "\n" line ends, as the
+// program hands it to its text stream) and the files after it, with the
+// record writes that made them.
+struct run_outcome {
+  int exit_code = 0;
+  std::string log;
+  game_files files;
+  std::vector<record_write> writes;
+  std::vector<int> moved() const;  // the slots written, in order
+};
+
+// rimwrap's fixed log texts.
+extern const char model_msg_usage[];
+extern const char model_msg_read_shipxy[];
+extern const char model_msg_read_ship[];
+extern const char model_msg_done[];
+
+// The pass over both files in wrap mode (`rim` given) or without changes:
+// slots 1 to 500 in order, the position record read first; a file that ends
+// inside or before a slot's record stops the run there with that file's read
+// message and exit code 2; an occupied ship beyond the rim is wrapped in both
+// records. Bytes after slot 500 are never touched.
+run_outcome model_pass(const game_files& before, const std::optional<coord>& rim);
+
+// A whole run with these arguments after the directory: three rim numbers
+// read as rimwrap reads them (wrap mode), four of any content (without
+// changes), any other count a usage error that changes nothing.
+run_outcome model_run(const game_files& before, const std::vector<std::string>& args);
+
+// The files of a run stopped after its first `whole` record writes, with
+// the first `cut` bytes of the next one written as well.
+game_files after_writes(const game_files& before, const std::vector<record_write>& writes, std::size_t whole,
+                        std::size_t cut = 0);
+
+#endif  // RIMWRAP_PASS_MODEL_H
