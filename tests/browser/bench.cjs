@@ -1,7 +1,7 @@
 // The page's update time for a game of 500 ships all beyond the rim: each
 // step changes the radius through its labelled input, and the time from the
 // input event to the next frame (the table, the summary and the map
-// replaced and laid out) is measured in the page. Prints the figures; it
+// updated and laid out) is measured in the page. Prints the figures; it
 // is no test and fails only when the page does not work.
 //
 //   RIMVIEW_PAGE=build-wasm/rimview.html RIMVIEW=build/rimview RIMWRAP=build/rimwrap \
