@@ -136,7 +136,8 @@ bool split_attributes(std::string_view text,
 }
 
 // Markup text as the browser holds it: the map writes only these five
-// entities. False where the result could not stand in a change's line.
+// entities. False where the result could not stand in a change's line, or
+// for any other entity, which the picture then shows as the browser reads it.
 bool decode_into(std::string& out, std::string_view t) {
   static constexpr std::pair<std::string_view, char> entities[] = {
       {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
@@ -159,7 +160,7 @@ bool decode_into(std::string& out, std::string_view t) {
         break;
       }
     }
-    if (!known) out += '&';
+    if (!known) return false;  // an entity the browser may read otherwise: built anew
   }
   return true;
 }
