@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <map>
 
+#include "decimal.h"
 #include "listing.h"
 #include "rim.h"
 
@@ -28,12 +28,14 @@ race_mark mark_of(int race) {
   return {race_colours[k % 8], static_cast<shape>(k / 8)};
 }
 
-// Formats numbers into SVG text; every argument is printed as a double.
+// Formats numbers into SVG text; every argument is printed as a double, by
+// "%.Nf" as printf would print it (append_formatted, many times faster).
 template <class... T>
 requires(sizeof...(T) > 0) std::string fmt(const char* f, T... v) {
-  char buf[512];
-  std::snprintf(buf, sizeof buf, f, static_cast<double>(v)...);
-  return buf;
+  const double values[] = {static_cast<double>(v)...};
+  std::string out;
+  append_formatted(out, f, values, static_cast<int>(sizeof...(T)));
+  return out;
 }
 
 // A name made safe for XML text and attributes. show_name has already put

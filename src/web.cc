@@ -6,10 +6,13 @@
 // rimwrap_run for the wrapped files. Built only for WebAssembly.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "disk_memory.h"
@@ -25,6 +28,20 @@ namespace {
 // without it, as the page shows them by the names the user gave them.
 constexpr char game_dir[] = "game";
 
+// What the page must change to bring the map it shows to a new picture:
+// where the new markup has the same elements, line for line, with the same
+// attributes in the same order (as while the rim changes by a little), the
+// values and texts that differ, one a line as "ELEMENT\tATTRIBUTE\tVALUE",
+// with an empty ATTRIBUTE for an element's text; ELEMENT counts the
+// elements of the picture in document order, the root 0. Setting a few
+// thousand values is far cheaper for a browser than building the picture
+// anew. `patchable` false: the picture must be built anew.
+struct map_changes {
+  bool patchable = false;
+  std::string list;
+  int elements = 0;  // in the new picture
+};
+
 struct page_state {
   memory_disk staged;       // the files of a load in progress
   memory_disk loaded;       // the files of the game shown
@@ -36,6 +53,7 @@ struct page_state {
   std::string summary;      // its summary line
   std::string csv;          // the table as `rimview list --csv` prints it
   std::string svg;          // the map
+  map_changes changes;      // from the map shown before to this one
   memory_disk wrapped;      // what rimwrap leaves on a copy of `loaded`
   std::vector<std::string> wrapped_names;
   std::string text;  // the answer of web_wrapped_name
@@ -59,6 +77,205 @@ std::string without_dir(std::string m) {
   return m;
 }
 
+// ---------------------------------------------------------------- the map
+
+struct tag_token {
+  enum kind_t { open, close, text } kind;
+  std::string_view name, attributes, content;
+  bool self_closing;
+};
+
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The tags and texts of one line of the map's markup; false for anything
+// else (a declaration, a tag that does not end on its line).
+bool tokenize(std::string_view line, std::vector<tag_token>& out) {
+  out.clear();
+  std::size_t at = 0;
+  while (at < line.size()) {
+    if (line[at] != '<') {
+      const std::size_t end = std::min(line.find('<', at), line.size());
+      out.push_back({tag_token::text, {}, {}, line.substr(at, end - at), false});
+      at = end;
+      continue;
+    }
+    const std::size_t end = line.find('>', at);
+    if (end == std::string_view::npos) return false;
+    std::string_view tag = line.substr(at + 1, end - at - 1);
+    at = end + 1;
+    if (!tag.empty() && tag[0] == '/') {
+      out.push_back({tag_token::close, tag.substr(1), {}, {}, false});
+      continue;
+    }
+    if (tag.empty() || !is_letter(tag[0])) return false;
+    const bool self_closing = tag.back() == '/';
+    if (self_closing) tag.remove_suffix(1);
+    std::size_t name_end = 0;
+    while (name_end < tag.size() && tag[name_end] != ' ' && tag[name_end] != '\t') ++name_end;
+    out.push_back({tag_token::open, tag.substr(0, name_end), tag.substr(name_end), {}, self_closing});
+  }
+  return true;
+}
+
+// The name="value" pairs of a tag, in order; false if the text is not such
+// pairs.
+bool split_attributes(std::string_view text,
+                      std::vector<std::pair<std::string_view, std::string_view>>& out) {
+  out.clear();
+  std::size_t at = 0;
+  while (true) {
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+    if (at == text.size()) return true;
+    const std::size_t eq = text.find('=', at);
+    if (eq == std::string_view::npos || eq + 1 >= text.size() || text[eq + 1] != '"') return false;
+    const std::size_t close = text.find('"', eq + 2);
+    if (close == std::string_view::npos) return false;
+    out.emplace_back(text.substr(at, eq - at), text.substr(eq + 2, close - eq - 2));
+    at = close + 1;
+  }
+}
+
+// Markup text as the browser holds it: the map writes only these five
+// entities. False where the result could not stand in a change's line, or
+// for any other entity, which the picture then shows as the browser reads it.
+bool decode_into(std::string& out, std::string_view t) {
+  static constexpr std::pair<std::string_view, char> entities[] = {
+      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+  if (std::none_of(t.begin(), t.end(), [](char c) { return c == '&' || c == '\t' || c == '\n'; })) {
+    out += t;
+    return true;
+  }
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == '\t' || t[i] == '\n') return false;
+    if (t[i] != '&') {
+      out += t[i];
+      continue;
+    }
+    bool known = false;
+    for (const auto& [name, c] : entities) {
+      if (t.substr(i, name.size()) == name) {
+        out += c;
+        i += name.size() - 1;
+        known = true;
+        break;
+      }
+    }
+    if (!known) return false;  // an entity the browser may read otherwise: built anew
+  }
+  return true;
+}
+
+void add_change(std::string& list, int element, std::string_view attribute, std::string_view value,
+                bool& ok) {
+  list += std::to_string(element);
+  list += '\t';
+  list += attribute;
+  list += '\t';
+  ok = ok && decode_into(list, value);
+  list += '\n';
+}
+
+// The number of elements that open in a line.
+int opening_tags(std::string_view line) {
+  int n = 0;
+  for (std::size_t at = line.find('<'); at != std::string_view::npos; at = line.find('<', at + 1)) {
+    n += at + 1 < line.size() && is_letter(line[at + 1]);
+  }
+  return n;
+}
+
+// An element of a changed line, open while its line is read: the text it
+// holds in the old and the new markup (the one run of text between its
+// tags, as the map writes them), and whether it holds elements.
+struct open_element {
+  int index;
+  std::string_view was, now;
+  bool parent = false;
+  bool texts = false;
+};
+
+// The changes of one line whose first element is `first`; false where the
+// lines differ in more than values and texts of elements without children.
+bool line_changes(std::string_view was, std::string_view now, int first, std::string& list) {
+  static std::vector<tag_token> a, b;
+  static std::vector<std::pair<std::string_view, std::string_view>> attrs_a, attrs_b;
+  if (!tokenize(was, a) || !tokenize(now, b) || a.size() != b.size()) return false;
+  static std::vector<open_element> open;
+  open.clear();
+  int next = first;
+  bool ok = true;
+  for (std::size_t k = 0; k < b.size() && ok; ++k) {
+    const tag_token &o = a[k], &m = b[k];
+    if (o.kind != m.kind) return false;
+    if (m.kind == tag_token::text) {
+      if (open.empty()) {
+        if (o.content != m.content) return false;  // text of an element of another line
+      } else {
+        if (open.back().texts) return false;  // text on both sides of an element
+        open.back().was = o.content;
+        open.back().now = m.content;
+        open.back().texts = true;
+      }
+    } else if (m.kind == tag_token::close) {
+      if (o.name != m.name) return false;
+      if (open.empty()) continue;  // an element of another line ends
+      const open_element e = open.back();
+      open.pop_back();
+      if (e.was != e.now) {
+        if (e.parent) return false;
+        add_change(list, e.index, "", e.now, ok);
+      }
+    } else {
+      if (o.name != m.name || o.self_closing != m.self_closing) return false;
+      if (!open.empty()) open.back().parent = true;
+      const int index = next++;
+      if (o.attributes != m.attributes) {
+        if (!split_attributes(o.attributes, attrs_a) || !split_attributes(m.attributes, attrs_b) ||
+            attrs_a.size() != attrs_b.size())
+          return false;
+        for (std::size_t j = 0; j < attrs_b.size(); ++j) {
+          if (attrs_a[j].first != attrs_b[j].first) return false;
+          if (attrs_a[j].second != attrs_b[j].second)
+            add_change(list, index, attrs_b[j].first, attrs_b[j].second, ok);
+        }
+      }
+      if (!m.self_closing) open.push_back({index, {}, {}});
+    }
+  }
+  for (const open_element& e : open) {
+    if (e.was != e.now) return false;  // the text of an element that goes on below
+  }
+  return ok;
+}
+
+// The changes from the picture `was` to `now`, line by line.
+map_changes changes_between(std::string_view was, std::string_view now) {
+  map_changes c;
+  c.patchable = !was.empty();
+  int next = 0;
+  std::size_t at_a = 0, at_b = 0;
+  while (at_b <= now.size()) {
+    const std::size_t end_b = std::min(now.find('\n', at_b), now.size());
+    const std::string_view line_b = now.substr(at_b, end_b - at_b);
+    const int count = opening_tags(line_b);
+    if (c.patchable) {
+      if (at_a > was.size()) {
+        c.patchable = false;
+      } else {
+        const std::size_t end_a = std::min(was.find('\n', at_a), was.size());
+        const std::string_view line_a = was.substr(at_a, end_a - at_a);
+        if (line_a != line_b && !line_changes(line_a, line_b, next, c.list)) c.patchable = false;
+        at_a = end_a + 1;
+      }
+    }
+    next += count;
+    at_b = end_b + 1;
+  }
+  if (at_a <= was.size()) c.patchable = false;  // the old picture has more lines
+  if (!c.patchable) c.list.clear();
+  c.elements = next;
+  return c;
+}
 }  // namespace
 
 extern "C" {
@@ -124,7 +341,9 @@ EMSCRIPTEN_KEEPALIVE int web_view(const char* x, const char* y, const char* radi
   s.header.clear();
   for (const std::string& h : listing_header(l)) s.header += (s.header.empty() ? "" : "\t") + h;
   s.shown = l;
-  s.svg = render_map(s.ships, l, *rim, after ? map_view::after : map_view::before);
+  std::string svg = render_map(s.ships, l, *rim, after ? map_view::after : map_view::before);
+  s.changes = changes_between(s.svg, svg);
+  s.svg = std::move(svg);
   s.message.clear();
   return 1;
 }
@@ -139,6 +358,12 @@ EMSCRIPTEN_KEEPALIVE const char* web_csv() {
   return s.csv.c_str();
 }
 EMSCRIPTEN_KEEPALIVE const char* web_svg() { return state().svg.c_str(); }
+// From the map of the view before to this one's (map_changes): whether the
+// page may change the one it shows in place, the changes, and the number of
+// elements of the new map, which the page checks against its own count.
+EMSCRIPTEN_KEEPALIVE int web_map_patchable() { return state().changes.patchable ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE const char* web_map_changes() { return state().changes.list.c_str(); }
+EMSCRIPTEN_KEEPALIVE int web_map_elements() { return state().changes.elements; }
 
 // Runs rimwrap on a copy of the game shown, as `rimwrap DIR X Y RADIUS`,
 // and keeps the files it leaves; returns its exit code.

@@ -10,7 +10,7 @@ set_target_properties(rimview_module PROPERTIES SUFFIX .js)
 # the game lies on the tool's memory disk.
 set(RIMWRAP_WEB_EXPORTS
     _web_alloc _web_stage_begin _web_stage_file _web_stage_load _web_message _web_view _web_header _web_cells _web_summary
-    _web_csv _web_svg _web_wrap _web_wrapped_count _web_wrapped_name _web_wrapped_data _web_wrapped_size
+    _web_csv _web_svg _web_map_patchable _web_map_changes _web_map_elements _web_wrap _web_wrapped_count _web_wrapped_name _web_wrapped_data _web_wrapped_size
     _free _malloc)
 list(JOIN RIMWRAP_WEB_EXPORTS "," exports)
 target_link_options(

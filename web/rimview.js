@@ -130,10 +130,8 @@
     state.rows = cells === '' ? [] : cells.slice(0, -1).split('\n').map((line) => line.split('\t'));
     state.header = text(M._web_header).split('\t');
     ui.summary.textContent = text(M._web_summary);
-    const svg = text(M._web_svg);
     const t1 = performance.now();
-    const patched = showMap(svg.slice(svg.indexOf('<svg')));
-    markFollowed();
+    const patched = showMap();  // the followed ship is marked again by renderTable
     if (window.rimviewProfile) document.body.getBoundingClientRect();
     const t2 = performance.now();
     renderTable();
@@ -151,68 +149,44 @@
 
   // ------------------------------------------------------------ the map
 
-  // The module's picture, put in the page. Where it has the same elements
-  // as the one shown (the same ships moving and staying, as while the
-  // radius changes by a little), only the attributes and texts that differ
-  // are changed, which is several times faster for the browser than
+  // The module's picture, put in the page. Where the module finds that it
+  // has the same elements as the one shown, with the same attributes (as
+  // while the rim changes by a little), only the values and texts that
+  // differ are set, which is several times faster for the browser than
   // building the picture anew; anything else builds it anew.
-  function showMap(svg) {
-    const patched = patchMap(svg);
-    if (!patched) ui.map.innerHTML = svg;
-    return patched;
+  let mapElements = null;  // the picture's elements in document order, the root first
+  function showMap() {
+    if (mapElements && M._web_map_patchable()) {
+      applyChanges(text(M._web_map_changes));
+      return true;
+    }
+    const svg = text(M._web_svg);
+    ui.map.innerHTML = svg.slice(svg.indexOf('<svg'));
+    const root = ui.map.firstElementChild;
+    mapElements = root && root.localName === 'svg' ? [root, ...root.getElementsByTagName('*')] : null;
+    // The module counts as the browser does, or nothing is changed in place.
+    if (mapElements && mapElements.length !== M._web_map_elements()) mapElements = null;
+    return false;
   }
 
-  const tokens = /<(\/?)([a-zA-Z][\w:-]*)((?:\s+[\w:-]+="[^"]*")*)\s*(\/?)>|([^<]+)/g;
-  const attributes = /([\w:-]+)="([^"]*)"/g;
-  const entities = { amp: '&', lt: '<', gt: '>', quot: '"', apos: "'" };
-  const decode = (t) => (t.indexOf('&') < 0 ? t : t.replace(/&(amp|lt|gt|quot|apos);/g, (m, e) => entities[e]));
-
-  // Walks the markup's tags alongside the elements shown, in document
-  // order; false as soon as they differ in anything but attribute values
-  // and the texts of elements without element children.
-  function patchMap(svg) {
-    const root = ui.map.firstElementChild;
-    if (!root || root.localName !== 'svg') return false;
-    const els = root.getElementsByTagName('*');
-    let next = -1;  // -1 is the root itself
-    const open = [];
-    tokens.lastIndex = 0;
-    for (let m = tokens.exec(svg); m !== null; m = tokens.exec(svg)) {
-      if (m[5] !== undefined) {
-        if (open.length) open[open.length - 1].text += m[5];
-        continue;
-      }
-      const [, closing, name, attrText, selfClosing] = m;
-      if (closing) {
-        const top = open.pop();
-        if (!top || top.el.localName !== name) return false;
-        if (top.first === next + 1) {  // no element inside: its text is its content
-          const text = decode(top.text);
-          if (top.el.textContent !== text) top.el.textContent = text;
-        }
-        continue;
-      }
-      const el = next < 0 ? root : els[next];
-      next++;
-      if (!el || el.localName !== name) return false;
-      let count = 0;
-      attributes.lastIndex = 0;
-      for (let a = attributes.exec(attrText); a !== null; a = attributes.exec(attrText)) {
-        count++;
-        const value = decode(a[2]);
-        if (el.getAttribute(a[1]) !== value) el.setAttribute(a[1], value);
-      }
-      if (el.attributes.length !== count) {
-        const keep = new Set(Array.from(attrText.matchAll(attributes), (a) => a[1]));
-        for (const a of Array.from(el.attributes)) if (!keep.has(a.name)) el.removeAttribute(a.name);
-      }
-      if (selfClosing) {
-        if (el.firstElementChild) return false;
+  // The module's changes, one a line: "ELEMENT\tATTRIBUTE\tVALUE", with no
+  // attribute for the element's text.
+  function applyChanges(list) {
+    let at = 0;
+    while (at < list.length) {
+      const tab = list.indexOf('\t', at), tab2 = list.indexOf('\t', tab + 1), end = list.indexOf('\n', tab2 + 1);
+      const el = mapElements[Number(list.slice(at, tab))];
+      const value = list.slice(tab2 + 1, end);
+      if (tab2 > tab + 1) {
+        el.setAttribute(list.slice(tab + 1, tab2), value);
       } else {
-        open.push({ el, text: '', first: next + 1 });
+        const t = el.firstChild;
+        // A text changed in place costs the browser less than a new one.
+        if (t && t.nodeType === Node.TEXT_NODE && !t.nextSibling && value !== '') t.data = value;
+        else el.textContent = value;
       }
+      at = end + 1;
     }
-    return open.length === 0 && next === els.length;
   }
 
   // ------------------------------------------------------------ the table

@@ -1,7 +1,7 @@
 // The page's update time for a game of 500 ships all beyond the rim: each
 // step changes the radius through its labelled input, and the time from the
 // input event to the next frame (the table, the summary and the map
-// replaced and laid out) is measured in the page. Prints the figures; it
+// updated and laid out) is measured in the page. Prints the figures; it
 // is no test and fails only when the page does not work.
 //
 //   RIMVIEW_PAGE=build-wasm/rimview.html RIMVIEW=build/rimview RIMWRAP=build/rimwrap \
@@ -11,6 +11,7 @@
 // their parts include their layout (and the whole takes a little longer).
 'use strict';
 const fs = require('fs');
+const os = require('os');
 const path = require('path');
 const { tempDir, openPage, loadFiles, setRim } = require('./support.cjs');
 
@@ -78,7 +79,10 @@ function percentile(sorted, p) {
       console.log(`${name}: median ${percentile(s, 50).toFixed(2)} ms, p95 ${percentile(s, 95).toFixed(2)} ms, ` +
                   `max ${s[s.length - 1].toFixed(2)} ms over ${s.length} updates`);
     };
-    console.log(`rimview.html, 500 ships all beyond the rim, headless Chromium (${browser.version()})`);
+    // The machine's load beside the figures: on a shared machine they follow it.
+    const load = os.loadavg().map((l) => l.toFixed(2)).join(', ');
+    console.log(`rimview.html, 500 ships all beyond the rim, headless Chromium (${browser.version()}), ` +
+                `${os.cpus().length} cores, load average ${load}`);
     show('update with layout (input event to the table, summary and map laid out)', times.script);
     show('to the next frame', times.toFrame);
     for (const part of ['module', 'map', 'table'])
