@@ -15,9 +15,10 @@ namespace {
 
 int faulty_main(int argc, char** argv) {
   disk_start_process(true);
-  const char* text = std::getenv("RIMWRAP_FAULT");
+  const char* set = std::getenv("RIMWRAP_FAULT");
+  const char* text = set != nullptr ? set : "";
   static fault_plan plan;
-  if (!parse_fault_plan(text != nullptr ? text : "", plan)) {
+  if (!parse_fault_plan(text, plan)) {
     std::fprintf(stderr,
                  "rimwrap_faulty: RIMWRAP_FAULT='%s' is not kill:N, eio:N, short:N:K or cut:N:K (N >= 1)\n",
                  text);
