@@ -234,8 +234,8 @@ angles triple_angles(long dy, long range, int rule) {
   const double q = mpfr_get_d(d, MPFR_RNDN);
   mpfr_asin(e, d, MPFR_RNDN);
   mpfr_set(d, e, MPFR_RNDN);
-  if (rule == 1 || rule == 4) mpfr_add_d(e, d, 3.141592653589793, MPFR_RNDN);
-  if (rule == 2) mpfr_d_sub(e, 6.283185307179586, d, MPFR_RNDN);
+  if (rule == 1 || rule == 4) mpfr_add_d(e, d, pi_d, MPFR_RNDN);
+  if (rule == 2) mpfr_d_sub(e, two_pi_d, d, MPFR_RNDN);
   if (rule == 3) mpfr_neg(e, d, MPFR_RNDN);
   mpfr_set(d, e, MPFR_RNDN);
   const double angolo = mpfr_get_d(d, MPFR_RNDN);
