@@ -216,6 +216,20 @@ std::string output_refusal(const disk_interface& disk, const std::string& dir, c
   return "";
 }
 
+// Writes `n` bytes from the start of the new file `f` and closes it; false
+// with `error` naming `name` and the first failure, of the write or the
+// close. The caller removes the file then.
+bool write_and_close(const disk_interface& disk, disk_file& f, const std::string& name,
+                     const std::uint8_t* data, std::size_t n, std::string& error) {
+  bool ok = disk.write_at(disk.context, f, 0, data, n) == n;
+  if (!ok) error = name + ": " + disk.error_text(disk.context);
+  if (!disk.close(disk.context, f) && ok) {
+    ok = false;
+    error = name + ": " + disk.error_text(disk.context);
+  }
+  return ok;
+}
+
 // Writes `text` to a new file beside `out` and renames it over `out` when
 // it is complete: an existing picture is replaced whole or not at all, and
 // a link at `out` is replaced, not followed. False with `error` set; the
@@ -238,12 +252,7 @@ bool write_replacing(const disk_interface& disk, const std::string& out, const s
     return false;
   }
   const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
-  bool ok = disk.write_at(disk.context, f, 0, data, text.size()) == text.size();
-  if (!ok) error = out + ": " + disk.error_text(disk.context);
-  if (!disk.close(disk.context, f) && ok) {
-    ok = false;
-    error = out + ": " + disk.error_text(disk.context);
-  }
+  bool ok = write_and_close(disk, f, out, data, text.size(), error);
   if (ok && !disk.rename(disk.context, temp, out, true)) {
     ok = false;
     error = out + ": " + disk.error_text(disk.context);
@@ -279,12 +288,7 @@ bool write_new(const disk_interface& disk, const std::string& path, const std::v
     error = path + ": " + disk.error_text(disk.context);
     return false;
   }
-  bool ok = disk.write_at(disk.context, f, 0, bytes.data(), bytes.size()) == bytes.size();
-  if (!ok) error = path + ": " + disk.error_text(disk.context);
-  if (!disk.close(disk.context, f) && ok) {
-    ok = false;
-    error = path + ": " + disk.error_text(disk.context);
-  }
+  const bool ok = write_and_close(disk, f, path, bytes.data(), bytes.size(), error);
   if (!ok) disk.remove(disk.context, path);
   return ok;
 }
