@@ -46,17 +46,10 @@ void expect_refused(const run_result& r, const std::string& start, const std::st
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << what << r;
 }
 
-// Ends this test process should a run wait on what it was given, rather
-// than hanging the whole suite.
-struct hang_guard {
-  hang_guard() { alarm(120); }
-  ~hang_guard() { alarm(0); }
-};
-
 // A FIFO without a writer in place of a ship file: list and map refuse it at
 // once, as unreadable data, instead of waiting for ever on the read.
 TEST(Reading, AFifoAsAShipFileIsRefusedNotWaitedOn) {
-  const hang_guard guard;
+  const hang_guard guard(120);
   for (const char* name : {"ship.hst", "shipxy.hst"}) {
     temp_dir d;
     make_game(d / "game");

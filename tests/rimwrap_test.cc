@@ -154,13 +154,6 @@ int bind_socket(const std::string& path) {
   return s;
 }
 
-// Ends this test process should a run wait on what it was given, rather
-// than hanging the whole suite.
-struct hang_guard {
-  hang_guard() { alarm(60); }
-  ~hang_guard() { alarm(0); }
-};
-
 // A ship file that is missing, a directory or a link to nothing cannot be
 // opened; nor is anything a run could wait on taken for one: a FIFO (with no
 // writer, a read would wait forever) or a socket is refused in the same way.
@@ -192,7 +185,7 @@ TEST(Open, ShipFilesThatCannotBeOpened) {
         s = bind_socket(path);
         ASSERT_GE(s, 0) << "cannot bind a socket at " << path;
       }
-      const hang_guard guard;
+      const hang_guard guard(60);
       const run_result r = run_rimwrap(args_for(d, rim_args));
       if (s >= 0) close(s);
       EXPECT_EQ(r.exit_code, 1) << side.name << " " << kind << r;
@@ -435,7 +428,7 @@ TEST(Log, AFifoWithoutReaderInPlaceOfTheLogIsRefused) {
   u.place(1, 3100, 2000);
   u.write_to(d.path);
   ASSERT_EQ(mkfifo((d / "rimwrap.log").c_str(), 0644), 0);
-  const hang_guard guard;
+  const hang_guard guard(60);
   const run_result r = run_rimwrap(args_for(d, rim_args));
   EXPECT_EQ(r.exit_code, 1) << r;
   EXPECT_EQ(r.err, msg_log_failed) << r;

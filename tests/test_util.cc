@@ -45,6 +45,10 @@ small_tmpfs::~small_tmpfs() {
   if (mounted) umount2(path.c_str(), MNT_DETACH);
 }
 
+hang_guard::hang_guard(unsigned seconds) { alarm(seconds); }
+
+hang_guard::~hang_guard() { alarm(0); }
+
 void fill_up(const std::string& dir) {
   const int fd = open((dir + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) return;

@@ -87,6 +87,15 @@ struct small_tmpfs {
   bool mounted = false;
 };
 
+// Ends this test process (SIGALRM) should a run wait on what it was given
+// for `seconds`, rather than hanging the whole suite.
+struct hang_guard {
+  explicit hang_guard(unsigned seconds);
+  ~hang_guard();
+  hang_guard(const hang_guard&) = delete;
+  hang_guard& operator=(const hang_guard&) = delete;
+};
+
 // Takes every free byte of the file system that holds `dir`, in a file
 // "filler" there: whole blocks first, then single bytes.
 void fill_up(const std::string& dir);
