@@ -1,7 +1,7 @@
 // Times the geometry alone, per wrapped position: c_out_of_range as the
-// tool runs it, its fast path and its MPFR evaluation each forced, and the
-// previous long double evaluation, on the same positions; and counts how
-// often the fast path leaves a position to MPFR.
+// tool runs it, its fast path and its MPFR evaluation each forced, and a
+// plain long double evaluation (rim_long_double.h), on the same positions;
+// and counts how often the fast path leaves a position to MPFR.
 //
 //   geometry_bench [POSITIONS]
 #include <chrono>
