@@ -41,8 +41,8 @@ game load_game(const disk_interface& disk, const std::string& dir) {
   std::vector<std::uint8_t> ships, xy;
   const std::string ship_path = disk.find_data_file(disk.context, dir, ship_file_name);
   const std::string xy_path = disk.find_data_file(disk.context, dir, shipxy_file_name);
-  if (!read_prefix(disk, ship_path, ship_header_size + slot_count * ship_size, ships, g.error) ||
-      !read_prefix(disk, xy_path, slot_count * shipxy_size, xy, g.error)) {
+  if (!read_prefix(disk, ship_path, ship_file_used, ships, g.error) ||
+      !read_prefix(disk, xy_path, shipxy_file_used, xy, g.error)) {
     g.unreadable = true;
     return g;
   }

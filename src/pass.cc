@@ -27,9 +27,6 @@ constexpr char msg_done[] = "All's gone OK! Thanks using Rimwrap(v1.0) by Korven
 
 enum exit_code { exit_ok = 0, exit_setup = 1, exit_read = 2, exit_write = 3 };
 
-constexpr std::size_t ship_file_used = ship_header_size + slot_count * ship_size;  // 53,502
-constexpr std::size_t shipxy_file_used = slot_count * shipxy_size;                 // 4,000
-
 // The log of a run. `kept` is what the log holds so far and standard error
 // does not: should the close fail, it goes to standard error then.
 struct run_log {

@@ -21,6 +21,10 @@ inline constexpr int slot_count = 500;
 inline constexpr std::size_t ship_header_size = 2;  // the count `nsh`
 inline constexpr std::size_t ship_size = 107;
 inline constexpr std::size_t shipxy_size = 8;
+// The bytes of the 500 slots of each file, the count included: all that a
+// run or a listing reads of it.
+inline constexpr std::size_t ship_file_used = ship_header_size + slot_count * ship_size;  // 53,502
+inline constexpr std::size_t shipxy_file_used = slot_count * shipxy_size;                 // 4,000
 
 // The rim: centre (`x`, `y`) and radius `r1`. `r2` is never set or read.
 struct coord {
