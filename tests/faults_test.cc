@@ -31,14 +31,6 @@
 
 namespace {
 
-const std::vector<std::string> rim_args = {"2000", "2000", "1000"};
-
-std::vector<std::string> args_for(const temp_dir& d, const std::vector<std::string>& rest) {
-  std::vector<std::string> args = {d.path};
-  args.insert(args.end(), rest.begin(), rest.end());
-  return args;
-}
-
 // Writes `content` leaving the bytes [hole_begin, hole_end) unallocated.
 void write_sparse(const std::string& path, const bytes& content, std::size_t hole_begin,
                   std::size_t hole_end) {
@@ -260,12 +252,6 @@ TEST(FaultHook, OnlyTheTestBuildReadsTheInstruction) {
 // ---- the edges of a run: file-size limits at every byte, a full file
 // system, dead or closed standard descriptors
 
-std::vector<std::string> wrap_args(const std::string& dir) {
-  std::vector<std::string> args = {dir};
-  args.insert(args.end(), rim_args.begin(), rim_args.end());
-  return args;
-}
-
 const coord rim{2000, 2000, 1000, 0};
 
 // Whether a ship record cut after `k` of its bytes, the first k new and the
@@ -333,7 +319,7 @@ const game_files& clean_run() {
   static const game_files f = [] {
     temp_dir d;
     four_to_move().write_to(d.path);
-    const run_result r = run_rimwrap(wrap_args(d.path));
+    const run_result r = run_rimwrap(args_for(d.path));
     EXPECT_EQ(r.exit_code, 0) << r;
     EXPECT_EQ(difference(model_run(four_to_move().files(), rim_args).files, files_in(d.path)), "")
         << "the clean run against the model of a pass";
@@ -378,7 +364,7 @@ TEST(FileSizeLimit, EveryLimitReportsAndARerunGivesTheCleanFiles) {
     run_options o;
     o.err = stream_as::captured;
     o.file_size_limit = limit;
-    const run_result r = run_rimwrap(wrap_args(d.path), o);
+    const run_result r = run_rimwrap(args_for(d.path), o);
     const std::string log = as_text(read_file(d / "rimwrap.log"));
     std::ostringstream os;
     if (r.exit_code != 3) os << "exit " << r.exit_code << "; ";
@@ -389,7 +375,7 @@ TEST(FileSizeLimit, EveryLimitReportsAndARerunGivesTheCleanFiles) {
     } else {
       ++on_stderr;
     }
-    const run_result again = run_rimwrap(wrap_args(d.path));
+    const run_result again = run_rimwrap(args_for(d.path));
     if (again.exit_code != 0) os << "rerun exit " << again;
     const std::string diff = difference(clean_run(), files_in(d.path));
     if (!diff.empty()) os << "after the rerun " << diff;
@@ -415,8 +401,8 @@ TEST(FullFileSystem, TheOutcomeTheLogCannotTakeIsOnStandardError) {
     int code;
     std::string message;
   } cases[] = {
-      {"wrap", wrap_args(fs.path), true, 0, msg_done},
-      {"no ship file", wrap_args(fs.path), false, 1, msg_no_ship},
+      {"wrap", args_for(fs.path), true, 0, msg_done},
+      {"no ship file", args_for(fs.path), false, 1, msg_no_ship},
   };
   for (const auto& c : cases) {
     four_to_move().write_to(fs.path);

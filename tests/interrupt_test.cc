@@ -29,8 +29,6 @@
 namespace {
 
 const coord rim{2000, 2000, 1000, 0};
-const std::vector<std::string> rim_args = {"2000", "2000", "1000"};
-
 // A sample game made busier: slots 1 and 500, two neighbours and every 25th
 // slot are put beyond the rim, one ship stands less than a unit beyond it
 // (and stays), and the sample's own empty slots and ships inside remain.
@@ -123,12 +121,6 @@ std::string find_program(const std::string& name) {
   return "";
 }
 
-std::vector<std::string> with_dir(const std::string& dir) {
-  std::vector<std::string> args = {dir};
-  args.insert(args.end(), rim_args.begin(), rim_args.end());
-  return args;
-}
-
 struct mechanism {
   std::string name;
   // Runs rimwrap on `dir` with the rim, stopped as `f` says.
@@ -147,7 +139,7 @@ run_result run_under_strace(const std::string& dir, const fault& f) {
       "inject=pwrite64:" + std::string(f.kind == fault_kind::kill ? "signal=KILL" : "error=EIO") + when;
   std::vector<std::string> args = {
       "-f", "-qq", "-o", "/dev/null", "-e", "trace=pwrite64", "-e", inject, this_build().rimwrap};
-  const std::vector<std::string> rest = with_dir(dir);
+  const std::vector<std::string> rest = args_for(dir);
   args.insert(args.end(), rest.begin(), rest.end());
   // LeakSanitizer cannot work under ptrace; a sanitizer build checks leaks
   // in its runs outside strace.
@@ -186,7 +178,7 @@ run_result run_faulty(const std::string& dir, const fault& f) {
                                                          : "cut:";
   instruction += std::to_string(f.n);
   if (f.kind == fault_kind::fill || f.kind == fault_kind::cut) instruction += ":" + std::to_string(f.k);
-  return run_rimwrap(with_dir(dir), with_fault(instruction));
+  return run_rimwrap(args_for(dir), with_fault(instruction));
 }
 
 void PrintTo(const mechanism& m, std::ostream* os) { *os << m.name; }
@@ -214,7 +206,7 @@ std::string join(const std::vector<std::string>& lines, std::size_t at_most) {
 // A normal run after a stopped one: the files of the uninterrupted run and
 // the success message. Returns what went wrong, or nothing.
 std::string rerun_problem(const std::string& dir) {
-  const run_result r = run_rimwrap(with_dir(dir));
+  const run_result r = run_rimwrap(args_for(dir));
   std::ostringstream os;
   if (r.exit_code != 0) os << "rerun exit " << r.exit_code << "; ";
   if (log_in(dir) != msg_done) os << "rerun log [" << log_in(dir) << "]; ";
@@ -340,7 +332,7 @@ TEST_P(Interrupted, WriteCutShortAtEveryByteThenRunAgain) {
 
       const game_files predicted = predicted_after_cut(cut);
       if (predicted == p.after) predicted_healed.insert(k);
-      const run_result again = run_rimwrap(with_dir(d.path));
+      const run_result again = run_rimwrap(args_for(d.path));
       if (again.exit_code != 0 || log_in(d.path) != msg_done) os << "rerun failed" << again;
       const game_files now = files_in(d.path);
       if (now == uninterrupted()) healed.insert(k);
@@ -419,12 +411,12 @@ TEST(Concurrent, TwoRunsTogetherLeaveTheFilesOfOneRun) {
       start.arrive_and_wait();
       std::this_thread::sleep_for(delay);
       began[1] = clock::now();
-      results[1] = run_rimwrap(with_dir(d.path));
+      results[1] = run_rimwrap(args_for(d.path));
       ended[1] = clock::now();
     });
     start.arrive_and_wait();
     began[0] = clock::now();
-    results[0] = run_rimwrap(with_dir(d.path));
+    results[0] = run_rimwrap(args_for(d.path));
     ended[0] = clock::now();
     other.join();
     overlapped += std::max(began[0], began[1]) < std::min(ended[0], ended[1]);

@@ -16,14 +16,6 @@
 
 namespace {
 
-const std::vector<std::string> rim_args = {"2000", "2000", "1000"};
-
-std::vector<std::string> args_for(const temp_dir& d, const std::vector<std::string>& rest) {
-  std::vector<std::string> args = {d.path};
-  args.insert(args.end(), rest.begin(), rest.end());
-  return args;
-}
-
 TEST(Usage, WrongArgumentCountWritesTheUsageMessageToLogAndStderr) {
   for (const std::size_t extra : {0u, 1u, 2u, 5u, 6u, 9u}) {
     temp_dir d;

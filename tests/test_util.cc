@@ -45,6 +45,12 @@ small_tmpfs::~small_tmpfs() {
   if (mounted) umount2(path.c_str(), MNT_DETACH);
 }
 
+std::vector<std::string> args_for(const std::string& dir, const std::vector<std::string>& rest) {
+  std::vector<std::string> args = {dir};
+  args.insert(args.end(), rest.begin(), rest.end());
+  return args;
+}
+
 hang_guard::hang_guard(unsigned seconds) { alarm(seconds); }
 
 hang_guard::~hang_guard() { alarm(0); }

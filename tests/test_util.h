@@ -127,6 +127,16 @@ struct universe {
   void write_to(const std::string& dir) const;
 };
 
+// The rim that most runs of the tests wrap about: centre (2000, 2000),
+// radius 1000.
+inline const std::vector<std::string> rim_args = {"2000", "2000", "1000"};
+
+// rimwrap's arguments: the data directory, then `rest` (by default the rim).
+std::vector<std::string> args_for(const std::string& dir, const std::vector<std::string>& rest = rim_args);
+inline std::vector<std::string> args_for(const temp_dir& d, const std::vector<std::string>& rest = rim_args) {
+  return args_for(d.path, rest);
+}
+
 // The universe after a wrap of `slot` to `fin` (wrap_records).
 void wrap_slot(universe& u, int slot, newcoord fin);
 
