@@ -18,6 +18,7 @@
 #include "disk.h"
 #include "pass.h"
 #include "pass_model.h"
+#include "records.h"
 
 namespace {
 
@@ -69,8 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t extra_args = in.ConsumeIntegralInRange<std::size_t>(0, 6);
   std::vector<std::string> args = {"rimwrap", data_dir()};
   for (std::size_t i = 0; i < extra_args; ++i) args.push_back(in.ConsumeRandomLengthString(12));
-  const std::size_t ship_len = in.ConsumeIntegralInRange<std::size_t>(0, 53502 + 300);
-  const std::size_t xy_len = in.ConsumeIntegralInRange<std::size_t>(0, 4000 + 30);
+  const std::size_t ship_len = in.ConsumeIntegralInRange<std::size_t>(0, ship_file_used + 300);
+  const std::size_t xy_len = in.ConsumeIntegralInRange<std::size_t>(0, shipxy_file_used + 30);
   const bytes xy_pattern = in.ConsumeBytes<std::uint8_t>(in.ConsumeIntegralInRange<std::size_t>(0, 64));
   const bytes ship_pattern = in.ConsumeRemainingBytes<std::uint8_t>();
 
