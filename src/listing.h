@@ -1,6 +1,7 @@
 // rimview's listing of a game: one row per occupied slot and a summary,
-// as a text table or as CSV, and its reading of a rim. The same rows fill the browser page's table,
-// so the page and `rimview list` can never disagree.
+// as a text table or as CSV, and its reading of a rim. The same rows fill
+// the browser page's table, so the page and `rimview list` can never
+// disagree.
 #ifndef RIMWRAP_LISTING_H
 #define RIMWRAP_LISTING_H
 
