@@ -18,16 +18,17 @@ void append_by_printf(std::string& out, double v, int decimals) {
   out += buf;
 }
 
-// The digits of n, at least `min_digits` of them (zeros in front).
+// The digits of n, at least `min_digits` of them (zeros in front), written
+// from the end of a buffer and appended at once.
 void append_digits(std::string& out, std::uint64_t n, int min_digits) {
   char buf[24];
-  int len = 0;
+  char* first = buf + sizeof buf;
   do {
-    buf[len++] = static_cast<char>('0' + n % 10);
+    *--first = static_cast<char>('0' + n % 10);
     n /= 10;
   } while (n != 0);
-  while (len < min_digits) buf[len++] = '0';
-  while (len > 0) out += buf[--len];
+  while (buf + sizeof buf - first < min_digits) *--first = '0';
+  out.append(first, buf + sizeof buf);
 }
 
 }  // namespace
@@ -88,17 +89,23 @@ void append_fixed(std::string& out, double v, int decimals) {
 }
 
 // The format's text is copied up to each "%"; "%.Nf" takes the next value.
+// The text between conversions is appended a run at a time.
 void append_formatted(std::string& out, const char* format, const double* values, int count) {
   int next = 0;
-  for (const char* p = format; *p != '\0'; ++p) {
-    if (p[0] == '%' && p[1] == '%') {
+  const char* p = format;
+  while (*p != '\0') {
+    const char* run = p;
+    while (*p != '\0' && *p != '%') ++p;
+    out.append(run, p);
+    if (*p == '\0') break;
+    if (p[1] == '%') {
       out += '%';
-      ++p;
-    } else if (p[0] == '%' && p[1] == '.' && p[2] >= '0' && p[2] <= '9' && p[3] == 'f' && next < count) {
+      p += 2;
+    } else if (p[1] == '.' && p[2] >= '0' && p[2] <= '9' && p[3] == 'f' && next < count) {
       append_fixed(out, values[next++], p[2] - '0');
-      p += 3;
+      p += 4;
     } else {
-      out += *p;
+      out += *p++;
     }
   }
 }

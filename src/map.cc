@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <string_view>
 
 #include "decimal.h"
 #include "listing.h"
@@ -31,17 +32,20 @@ race_mark mark_of(int race) {
 // Formats numbers into SVG text; every argument is printed as a double, by
 // "%.Nf" as printf would print it (append_formatted, many times faster).
 template <class... T>
-requires(sizeof...(T) > 0) std::string fmt(const char* f, T... v) {
+requires(sizeof...(T) > 0) void add(std::string& out, const char* f, T... v) {
   const double values[] = {static_cast<double>(v)...};
-  std::string out;
   append_formatted(out, f, values, static_cast<int>(sizeof...(T)));
+}
+template <class... T>
+requires(sizeof...(T) > 0) std::string fmt(const char* f, T... v) {
+  std::string out;
+  add(out, f, v...);
   return out;
 }
 
-// A name made safe for XML text and attributes. show_name has already put
-// every byte that is not printable ASCII as \xHH.
-std::string xml_text(const std::string& s) {
-  std::string out;
+// A name made safe for XML text and attributes, after `out`. show_name has
+// already put every byte that is not printable ASCII as \xHH.
+void add_xml_text(std::string& out, const std::string& s) {
   for (const char c : s) {
     switch (c) {
       case '&':
@@ -63,7 +67,6 @@ std::string xml_text(const std::string& s) {
         out += c;
     }
   }
-  return out;
 }
 
 // A tick spacing of 1, 2 or 5 times a power of ten, about `span` / 8.
@@ -144,69 +147,118 @@ std::string draw_rim(const frame& f, const coord& rim) {
 
 // How a mark is painted: a hollow one white inside with a ring in the
 // race's colour, a full one in the race's colour with a dark edge.
-std::string paint_of(const frame& f, int race, mark_style style) {
+void add_paint(std::string& out, const frame& f, int race, mark_style style) {
   const race_mark m = mark_of(race);
-  if (style == mark_style::hollow)
-    return std::string("fill=\"#fff\" stroke=\"") + m.colour + "\"" +
-           fmt(" stroke-width=\"%.2f\"", 2 * f.unit);
-  return std::string("fill=\"") + m.colour + "\" stroke=\"#000\"" +
-         fmt(" stroke-width=\"%.2f\"", (style == mark_style::staying ? 0.6 : 1.2) * f.unit);
+  if (style == mark_style::hollow) {
+    out += "fill=\"#fff\" stroke=\"";
+    out += m.colour;
+    add(out, "\" stroke-width=\"%.2f\"", 2 * f.unit);
+    return;
+  }
+  out += "fill=\"";
+  out += m.colour;
+  add(out, "\" stroke=\"#000\" stroke-width=\"%.2f\"", (style == mark_style::staying ? 0.6 : 1.2) * f.unit);
 }
 
-// One mark of a race at (x, y): small for a ship that stays, larger where a
-// moving ship is (hollow) and where it goes (full); `attributes` such as
-// its class and its paint, and `inner` content such as its tooltip.
-std::string draw_mark(const frame& f, int race, double x, double y, mark_style style,
-                      const std::string& attributes, const std::string& inner = "") {
+// One mark of a race at (x, y), after `out`: small for a ship that stays,
+// larger where a moving ship is (hollow) and where it goes (full);
+// `attributes` such as its class and its paint, and `inner` content such as
+// its tooltip.
+void add_mark(std::string& out, const frame& f, int race, double x, double y, mark_style style,
+              std::string_view attributes, std::string_view inner = {}) {
   const double r = (style == mark_style::staying ? 3.5 : 4.5) * f.unit;
-  const std::string end = inner.empty() ? "/>" : ">" + inner;
+  const char* element = "";
   switch (mark_of(race).form) {
     case shape::circle:
-      return fmt("<circle cx=\"%.0f\" cy=\"%.0f\" r=\"%.2f\" ", x, y, r) + attributes + end +
-             (inner.empty() ? "" : "</circle>");
+      element = "circle";
+      add(out, "<circle cx=\"%.0f\" cy=\"%.0f\" r=\"%.2f\" ", x, y, r);
+      break;
     case shape::square:
-      return fmt("<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" ", x - 0.9 * r, y - 0.9 * r,
-                 1.8 * r, 1.8 * r) +
-             attributes + end + (inner.empty() ? "" : "</rect>");
+      element = "rect";
+      add(out, "<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" ", x - 0.9 * r, y - 0.9 * r,
+          1.8 * r, 1.8 * r);
+      break;
     case shape::triangle:
-      return fmt("<path d=\"M%.2f,%.2f l%.2f,%.2f", x, y + 1.15 * r, 1.1 * r, -1.9 * r) +
-             fmt(" h%.2f Z\" ", -2.2 * r) + attributes + end + (inner.empty() ? "" : "</path>");
+      element = "path";
+      add(out, "<path d=\"M%.2f,%.2f l%.2f,%.2f h%.2f Z\" ", x, y + 1.15 * r, 1.1 * r, -1.9 * r, -2.2 * r);
+      break;
   }
-  return "";
+  out += attributes;
+  if (inner.empty()) {
+    out += "/>";
+    return;
+  }
+  out += '>';
+  out += inner;
+  out += "</";
+  out += element;
+  out += '>';
 }
 
-// A ship's tooltip: slot, id, name, race, place and what the rim does to it.
-std::string tooltip(const list_row& row, map_view view) {
-  std::string t = "slot " + std::to_string(row.slot) + ", id " + std::to_string(row.id) + ", \"" +
-                  xml_text(row.name) + "\", race " + std::to_string(row.race) + ", ";
-  const std::string old_place = "(" + std::to_string(row.x) + ", " + std::to_string(row.y) + ")";
-  const std::string new_place = "(" + std::to_string(row.to.x) + ", " + std::to_string(row.to.y) + ")";
-  if (!row.beyond)
-    t += "at " + old_place + ", inside the rim: stays";
-  else if (view == map_view::before)
-    t += "at " + old_place + ", beyond the rim: goes to " + new_place;
-  else
-    t += "at " + new_place + ", moved from " + old_place;
-  return "<title>" + t + "</title>";
+// A ship's tooltip, after `out`: slot, id, name, race, place and what the
+// rim does to it.
+void add_tooltip(std::string& out, const list_row& row, map_view view) {
+  out += "<title>slot ";
+  out += std::to_string(row.slot);
+  out += ", id ";
+  out += std::to_string(row.id);
+  out += ", \"";
+  add_xml_text(out, row.name);
+  out += "\", race ";
+  out += std::to_string(row.race);
+  const auto place = [&out](int x, int y) {
+    out += '(';
+    out += std::to_string(x);
+    out += ", ";
+    out += std::to_string(y);
+    out += ')';
+  };
+  out += ", at ";
+  if (!row.beyond) {
+    place(row.x, row.y);
+    out += ", inside the rim: stays";
+  } else if (view == map_view::before) {
+    place(row.x, row.y);
+    out += ", beyond the rim: goes to ";
+    place(row.to.x, row.to.y);
+  } else {
+    place(row.to.x, row.to.y);
+    out += ", moved from ";
+    place(row.x, row.y);
+  }
+  out += "</title>";
 }
 
 // The id of a ship's element, by its slot, for links into the picture and
-// for the page, which follows a ship by it.
-std::string slot_id(const list_row& r) { return "id=\"slot-" + std::to_string(r.slot) + "\""; }
+// for the page, which follows a ship by it; after `out`.
+void add_slot_id(std::string& out, const list_row& r) {
+  out += "id=\"slot-";
+  out += std::to_string(r.slot);
+  out += '"';
+}
 
 // The ships that stay, small and full, race by race: each race's group
 // holds the paint of its marks.
 std::string draw_staying(const frame& f, const listing& l, map_view view) {
   std::map<int, std::string> per_race;
+  std::string attributes, title;
   for (const list_row& r : l.rows) {
-    if (!r.beyond)
-      per_race[r.race] += draw_mark(f, r.race, r.x, r.y, mark_style::staying, slot_id(r) + " class=\"ship\"",
-                                    tooltip(r, view)) +
-                          "\n";
+    if (r.beyond) continue;
+    attributes.clear();
+    add_slot_id(attributes, r);
+    attributes += " class=\"ship\"";
+    title.clear();
+    add_tooltip(title, r, view);
+    std::string& marks = per_race[r.race];
+    add_mark(marks, f, r.race, r.x, r.y, mark_style::staying, attributes, title);
+    marks += '\n';
   }
   std::string out = "<g class=\"staying\">\n";
-  for (const auto& [race, marks] : per_race)
-    out += "<g " + paint_of(f, race, mark_style::staying) + ">\n" + marks + "</g>\n";
+  for (const auto& [race, marks] : per_race) {
+    out += "<g ";
+    add_paint(out, f, race, mark_style::staying);
+    out += ">\n" + marks + "</g>\n";
+  }
   return out + "</g>\n";
 }
 
@@ -220,28 +272,36 @@ newcoord_d exit_point(const coord& rim, double x, double y) {
 }
 
 // The ships beyond the rim, above the others, each a group that its
-// tooltip names: before, a hollow mark where the ship is, a line from it to
-// the rim on its side, a fainter one on through the centre, and a full mark
-// on the rim where it goes; after, the full mark and the faint way back to
-// where it came from. The inner parts of the ways are faint so that many of
-// them do not hide the ships inside the rim.
+// tooltip names: a faint line from where the ship is to where it goes, and
+// a full mark on the rim where it goes; before the wrap also a hollow mark
+// where it is and a firmer line over the faint one from there to the rim on
+// its side. The inner parts of the ways are faint so that many of them do
+// not hide the ships inside the rim. The faint line starts where the ship
+// is, not at the rim, so that a change of the rim moves only its far end:
+// the page then sets two values of it, not four.
 std::string draw_moving(const frame& f, const listing& l, const coord& rim, map_view view) {
   std::string out = "<g class=\"moving\">\n";
+  std::string attributes;
+  const auto mark = [&](int race, double x, double y, mark_style style, const char* cls) {
+    attributes = cls;
+    add_paint(attributes, f, race, style);
+    add_mark(out, f, race, x, y, style, attributes);
+  };
   for (const list_row& r : l.rows) {
     if (!r.beyond) continue;
-    const newcoord_d e = exit_point(rim, r.x, r.y);
-    out += "<g " + slot_id(r) + " class=\"move\">" + tooltip(r, view);
-    out += fmt("<line class=\"way\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.0f\" y2=\"%.0f\"/>", e.x, e.y, r.to.x,
-               r.to.y);
+    out += "<g ";
+    add_slot_id(out, r);
+    out += " class=\"move\">";
+    add_tooltip(out, r, view);
+    add(out, "<line class=\"way\" x1=\"%.0f\" y1=\"%.0f\" x2=\"%.0f\" y2=\"%.0f\"/>", r.x, r.y, r.to.x,
+        r.to.y);
     if (view == map_view::before) {
-      out += fmt("<line class=\"out\" x1=\"%.0f\" y1=\"%.0f\" x2=\"%.1f\" y2=\"%.1f\"/>", r.x, r.y, e.x, e.y);
-      out += draw_mark(f, r.race, r.x, r.y, mark_style::hollow,
-                       "class=\"ship\" " + paint_of(f, r.race, mark_style::hollow));
-      out += draw_mark(f, r.race, r.to.x, r.to.y, mark_style::target,
-                       "class=\"to\" " + paint_of(f, r.race, mark_style::target));
+      const newcoord_d e = exit_point(rim, r.x, r.y);
+      add(out, "<line class=\"out\" x1=\"%.0f\" y1=\"%.0f\" x2=\"%.1f\" y2=\"%.1f\"/>", r.x, r.y, e.x, e.y);
+      mark(r.race, r.x, r.y, mark_style::hollow, "class=\"ship\" ");
+      mark(r.race, r.to.x, r.to.y, mark_style::target, "class=\"to\" ");
     } else {
-      out += draw_mark(f, r.race, r.to.x, r.to.y, mark_style::target,
-                       "class=\"ship\" " + paint_of(f, r.race, mark_style::target));
+      mark(r.race, r.to.x, r.to.y, mark_style::target, "class=\"ship\" ");
     }
     out += "</g>\n";
   }
@@ -271,8 +331,11 @@ std::string draw_legend(const frame& f, const listing& l, const coord& rim, map_
   ly += 26 * u;
   // The key, drawn in the flipped sense of the marks: y of a mark is -ly.
   const auto key = [&](mark_style style, const char* what) {
-    out += "<g transform=\"scale(1,-1)\">" +
-           draw_mark(f, 2, lx + 6 * u, -(ly - 4 * u), style, paint_of(f, 2, style)) + "</g>";
+    out += "<g transform=\"scale(1,-1)\">";
+    std::string paint;
+    add_paint(paint, f, 2, style);
+    add_mark(out, f, 2, lx + 6 * u, -(ly - 4 * u), style, paint);
+    out += "</g>";
     out += fmt("<text x=\"%.3f\" y=\"%.3f\">", lx + 18 * u, ly) + what + "</text>\n";
     ly += 18 * u;
   };
@@ -286,10 +349,11 @@ std::string draw_legend(const frame& f, const listing& l, const coord& rim, map_
   }
   ly += 10 * u;
   for (const auto& [race, n] : per_race) {
-    out += "<g transform=\"scale(1,-1)\">" +
-           draw_mark(f, race, lx + 6 * u, -(ly - 4 * u), mark_style::target,
-                     paint_of(f, race, mark_style::target)) +
-           "</g>";
+    out += "<g transform=\"scale(1,-1)\">";
+    std::string paint;
+    add_paint(paint, f, race, mark_style::target);
+    add_mark(out, f, race, lx + 6 * u, -(ly - 4 * u), mark_style::target, paint);
+    out += "</g>";
     out += fmt("<text x=\"%.3f\" y=\"%.3f\">", lx + 18 * u, ly) + "race " + std::to_string(race) + ": " +
            std::to_string(n.first) +
            (n.second ? ", " + std::to_string(n.second) + " beyond" : std::string()) + "</text>\n";

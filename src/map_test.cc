@@ -81,6 +81,29 @@ TEST(Map, EachShipsTooltipSaysWhoItIsAndWhereItGoes) {
   EXPECT_EQ(before.find("<b>"), std::string::npos);
 }
 
+// A ship's faint line runs from where it is to where it goes, so that a new
+// radius moves only the line's far end (the page sets fewer values); the
+// firmer line over it ends on the rim on the ship's side.
+TEST(Map, AShipsWayRunsFromWhereItIsToWhereItGoes) {
+  const std::vector<ship> ships = small_game();
+  for (const int radius : {1000, 1050}) {
+    const coord rim{2000, 2000, static_cast<std::int16_t>(radius), 0};
+    const std::string before = render_map(ships, rim, map_view::before);
+    const std::size_t move = before.find("<g id=\"slot-7\" class=\"move\">");
+    ASSERT_NE(move, std::string::npos) << before;
+    const std::size_t way = before.find("<line class=\"way\"", move),
+                      out = before.find("<line class=\"out\"", move);
+    ASSERT_NE(way, std::string::npos);
+    ASSERT_NE(out, std::string::npos);
+    EXPECT_EQ(attribute_at(before, way, "x1") + "," + attribute_at(before, way, "y1"), "3100,2000");
+    EXPECT_EQ(attribute_at(before, way, "x2") + "," + attribute_at(before, way, "y2"),
+              std::to_string(2000 - radius) + ",2000");
+    EXPECT_EQ(attribute_at(before, out, "x1") + "," + attribute_at(before, out, "y1"), "3100,2000");
+    EXPECT_EQ(attribute_at(before, out, "x2") + "," + attribute_at(before, out, "y2"),
+              std::to_string(2000 + radius) + ".0,2000.0");
+  }
+}
+
 // 24 races, each with a mark of its own in the legend: colour and shape.
 TEST(Map, RacesHaveMarksOfTheirOwn) {
   std::vector<ship> ships(500, ship{});
