@@ -221,8 +221,10 @@
 
   const escapeHtml = (s) => s.replace(/[&<>"]/g, (ch) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' })[ch]);
 
-  // The rows in the chosen order and filter.
-  let shown = [];
+  // The rows in the chosen order and filter, and the text of each of their
+  // cells in the page: a text changed in place costs the browser less than
+  // a new one.
+  let shown = [], texts = [];
   function renderTable() {
     renderHeader();
     const col = state.sortColumn;
@@ -255,17 +257,13 @@
         html += '</tr>';
       }
       tbody.innerHTML = html;
+      // Each cell holds one text, an empty one too, which a change sets.
+      texts = Array.from(trs, (tr) => Array.from(tr.cells, (td) => td.firstChild || td.appendChild(new Text(''))));
     } else {
       for (let i = 0; i < rows.length; i++) {
-        const r = rows[i], old = shown[i], tr = trs[i];
-        for (let k = 0; k < r.length; k++) {
-          if (r[k] === old[k]) continue;
-          const cell = tr.cells[k], t = cell.firstChild;
-          // A text changed in place costs the browser less than a new one.
-          if (t && t.nodeType === Node.TEXT_NODE && !t.nextSibling && r[k] !== '') t.data = r[k];
-          else cell.textContent = r[k];
-        }
-        if (b >= 0 && r[b] !== old[b]) tr.classList.toggle('beyond', r[b] === '1');
+        const r = rows[i], old = shown[i], cells = texts[i];
+        for (let k = 0; k < r.length; k++) if (r[k] !== old[k]) cells[k].data = r[k];
+        if (b >= 0 && r[b] !== old[b]) trs[i].classList.toggle('beyond', r[b] === '1');
       }
     }
     shown = rows;

@@ -64,13 +64,14 @@ function measure(page, n, profile) {
       ch.port2.postMessage(0);
     });
     const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-    const script = [], paint = [], work = [], shown = [];
+    const handler = [], script = [], paint = [], work = [], shown = [];
     window.rimviewProfile = profile;
     await frame();
     for (let i = 0; i < n; i++) {
       await pause(i % 7);
       const t0 = performance.now();
       window.rimviewStep(i);
+      const th = performance.now();
       document.body.getBoundingClientRect();  // style and layout, forced now
       const t1 = performance.now();
       let t2;
@@ -78,12 +79,13 @@ function measure(page, n, profile) {
         t2 = performance.now();
         afterPaint().then(resolve);
       }));
+      handler.push(th - t0);
       script.push(t1 - t0);
       paint.push(t3 - t2);
       work.push(t1 - t0 + (t3 - t2));
       shown.push(t3 - t0);
     }
-    return { script, paint, work, shown, parts: window.rimview ? window.rimview.timings.slice(-n) : [] };
+    return { handler, script, paint, work, shown, parts: window.rimview ? window.rimview.timings.slice(-n) : [] };
   }, { n, profile });
 }
 
@@ -180,6 +182,7 @@ function percentile(sorted, p) {
                 `${os.cpus().length} cores, load average ${load}`);
     show('work of an update (script, style, layout and paint; the frame budget is 16.7 ms)', times.work);
     show('  of which script, style and layout (input event to the page laid out)', times.script);
+    show('    of which the page\'s script (the input event handled)', times.handler);
     for (const part of ['module', 'map', 'table'])
       show(`    of which ${part}${profile ? '' : ' (before layout)'}`, times.parts.map((p) => p[part]));
     show('  of which the frame: style, layout and paint left to it', times.paint);
