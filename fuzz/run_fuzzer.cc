@@ -22,13 +22,22 @@
 
 namespace {
 
+// The folder the runs work in, made once and removed when the fuzzer ends
+// normally (a crash leaves it, with the files that made it).
+struct scratch_dir {
+  std::string path;
+  scratch_dir() : path(std::filesystem::temp_directory_path() / "rimwrap-fuzz-XXXXXX") {
+    if (mkdtemp(path.data()) == nullptr) std::abort();
+  }
+  ~scratch_dir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
 const std::string& data_dir() {
-  static const std::string dir = [] {
-    std::string pattern = std::filesystem::temp_directory_path() / "rimwrap-fuzz-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    return pattern;
-  }();
-  return dir;
+  static const scratch_dir dir;
+  return dir.path;
 }
 
 void put(const std::string& path, const bytes& b) {

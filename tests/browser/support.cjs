@@ -36,8 +36,16 @@ const config = {
   artifacts: path.resolve(process.env.RIMVIEW_ARTIFACTS || os.tmpdir()),
 };
 
+// A new folder under the system's temporary one, removed when the process
+// ends, whatever the tests did.
+const tempDirs = [];
+process.on('exit', () => {
+  for (const dir of tempDirs) fs.rmSync(dir, { recursive: true, force: true });
+});
 function tempDir(prefix = 'rimview-page-') {
-  return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  tempDirs.push(dir);
+  return dir;
 }
 
 // Runs a program; its exit code, standard output and error.
