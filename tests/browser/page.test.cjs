@@ -363,3 +363,21 @@ test('the page forbids itself the network', async () => {
   assert.ok(errors.some((e) => /Content Security Policy/.test(e)), errors.join('\n'));
   errors.length = 0;
 });
+
+test('on a phone and on a wide screen the map takes the width and every cell holds its text', async () => {
+  const { page } = session;
+  await loadFiles(page, gameFiles(sampleGame(4)));
+  await setRim(page, 2000, 2000, 1200);
+  for (const [width, height] of [[390, 844], [1400, 1000]]) {
+    await page.setViewportSize({ width, height });
+    const map = await page.locator('#map').boundingBox();
+    assert.ok(map.width >= width / 2 - 50, `at ${width} pixels the map is ${map.width} pixels wide`);
+    // No text of the header or of the first rows is wider than its cell.
+    const overflowing = await page.evaluate(() => {
+      const t = document.getElementById('ships');
+      const rows = [t.tHead.rows[0], ...Array.from(t.tBodies[0].rows).slice(0, 20)];
+      return rows.flatMap((row) => Array.from(row.cells).filter((c) => c.scrollWidth > c.clientWidth + 1).map((c) => c.textContent));
+    });
+    assert.deepEqual(overflowing, [], `at ${width} pixels`);
+  }
+});
