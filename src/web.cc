@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -28,12 +29,9 @@ namespace {
 // without it, as the page shows them by the names the user gave them.
 constexpr char game_dir[] = "game";
 
-// What the page must change to bring the map it shows to a new picture:
-// where the new markup has the same elements, line for line, with the same
-// attributes in the same order (as while the rim changes by a little), the
-// values and texts that differ, one a line as "ELEMENT\tATTRIBUTE\tVALUE",
-// with an empty ATTRIBUTE for an element's text; ELEMENT counts the
-// elements of the picture in document order, the root 0. Setting a few
+// What the page must change to bring the map it shows to a new picture
+// (changes_between): the values and texts that differ, and the elements to
+// take out and to put in, as when a ship crosses the rim. Setting a few
 // thousand values is far cheaper for a browser than building the picture
 // anew. `patchable` false: the picture must be built anew.
 struct map_changes {
@@ -175,15 +173,6 @@ void add_change(std::string& list, int element, std::string_view attribute, std:
   list += '\n';
 }
 
-// The number of elements that open in a line.
-int opening_tags(std::string_view line) {
-  int n = 0;
-  for (std::size_t at = line.find('<'); at != std::string_view::npos; at = line.find('<', at + 1)) {
-    n += at + 1 < line.size() && is_letter(line[at + 1]);
-  }
-  return n;
-}
-
 // An element of a changed line, open while its line is read: the text it
 // holds in the old and the new markup (the one run of text between its
 // tags, as the map writes them), and whether it holds elements.
@@ -248,32 +237,205 @@ bool line_changes(std::string_view was, std::string_view now, int first, std::st
   return ok;
 }
 
-// The changes from the picture `was` to `now`, line by line.
-map_changes changes_between(std::string_view was, std::string_view now) {
-  map_changes c;
-  c.patchable = !was.empty();
+// A line of the map's markup as the changes see it. A unit holds whole
+// elements only, each closed on the line (a ship, a grid line, a label); any
+// other line opens one element, closes one, or holds no tag at all (text of
+// an element, the declaration).
+struct markup_line {
+  std::string_view text;
+  int first = 0;  // the number of its first element, in its picture's order
+  int opens = 0;  // the elements that begin in it
+  bool unit = false;
+  bool opens_one = false, closes_one = false;  // for the other lines
+  std::string_view key;                        // the id of a unit of one element, if it has one
+};
+
+// The lines of a picture, with their elements numbered in document order;
+// false for markup whose lines are none of the kinds above.
+bool markup_lines(std::string_view svg, std::vector<markup_line>& out) {
+  out.clear();
   int next = 0;
-  std::size_t at_a = 0, at_b = 0;
-  while (at_b <= now.size()) {
-    const std::size_t end_b = std::min(now.find('\n', at_b), now.size());
-    const std::string_view line_b = now.substr(at_b, end_b - at_b);
-    const int count = opening_tags(line_b);
-    if (c.patchable) {
-      if (at_a > was.size()) {
-        c.patchable = false;
-      } else {
-        const std::size_t end_a = std::min(was.find('\n', at_a), was.size());
-        const std::string_view line_a = was.substr(at_a, end_a - at_a);
-        if (line_a != line_b && !line_changes(line_a, line_b, next, c.list)) c.patchable = false;
-        at_a = end_a + 1;
+  for (std::size_t at = 0; at <= svg.size();) {
+    const std::size_t end = std::min(svg.find('\n', at), svg.size());
+    markup_line l;
+    l.text = svg.substr(at, end - at);
+    l.first = next;
+    int depth = 0, tops = 0, closes = 0;
+    bool text_outside = false;
+    for (std::size_t i = 0; i < l.text.size();) {
+      if (l.text[i] != '<') {
+        const std::size_t lt = std::min(l.text.find('<', i), l.text.size());
+        text_outside = text_outside || depth == 0;
+        i = lt;
+        continue;
+      }
+      const std::size_t gt = l.text.find('>', i);
+      if (gt == std::string_view::npos) return false;
+      const std::string_view tag = l.text.substr(i + 1, gt - i - 1);
+      i = gt + 1;
+      if (!tag.empty() && tag[0] == '/') {
+        if (--depth < 0) ++closes;
+        continue;
+      }
+      if (tag.empty() || !is_letter(tag[0])) continue;  // the declaration
+      ++l.opens;
+      if (depth == 0) ++tops;
+      if (tag.back() != '/') ++depth;
+    }
+    l.unit = l.opens > 0 && depth == 0 && closes == 0 && !text_outside;
+    l.opens_one = !l.unit && l.opens == 1 && depth == 1 && closes == 0;
+    l.closes_one = !l.unit && l.opens == 0 && closes == 1;
+    if (!l.unit && !l.opens_one && !l.closes_one && (l.opens > 0 || closes > 0)) return false;
+    if (l.unit && tops == 1) {
+      const std::string_view first_tag = l.text.substr(0, l.text.find('>'));
+      const std::size_t id = first_tag.find(" id=\"");
+      if (id != std::string_view::npos) {
+        const std::size_t from = id + 5, to = first_tag.find('"', from);
+        if (to != std::string_view::npos) l.key = first_tag.substr(from, to - from);
       }
     }
-    next += count;
-    at_b = end_b + 1;
+    next += l.opens;
+    out.push_back(l);
+    at = end + 1;
   }
-  if (at_a <= was.size()) c.patchable = false;  // the old picture has more lines
-  if (!c.patchable) c.list.clear();
-  c.elements = next;
+  return true;
+}
+
+// What becomes of the old and the new lines of one run of units.
+struct line_step {
+  enum kind_t { paired, removed, inserted } kind;
+  const markup_line* was;
+  const markup_line* now;
+};
+
+// The steps that turn the old run into the new one: units of the same id
+// are paired, the others removed or inserted, where every unit of both runs
+// has an id of its own and the ids both runs have come in the same order;
+// otherwise the runs are paired line for line when they are as long.
+// False for anything else.
+bool align_runs(const markup_line* a, std::size_t na, const markup_line* b, std::size_t nb,
+                std::vector<line_step>& steps) {
+  steps.clear();
+  const auto keyed = [](const markup_line* l, std::size_t n) {
+    std::unordered_set<std::string_view> keys;
+    for (std::size_t i = 0; i < n; ++i)
+      if (l[i].key.empty() || !keys.insert(l[i].key).second) return std::unordered_set<std::string_view>{};
+    return keys;
+  };
+  const std::unordered_set<std::string_view> keys_a = keyed(a, na), keys_b = keyed(b, nb);
+  if (keys_a.size() != na || keys_b.size() != nb || na + nb == 0) {
+    if (na != nb) return false;
+    for (std::size_t i = 0; i < na; ++i) steps.push_back({line_step::paired, a + i, b + i});
+    return true;
+  }
+  std::size_t p = 0, q = 0;
+  while (p < na || q < nb) {
+    if (p < na && keys_b.count(a[p].key) == 0) {
+      steps.push_back({line_step::removed, a + p++, nullptr});
+    } else if (q < nb && keys_a.count(b[q].key) == 0) {
+      steps.push_back({line_step::inserted, nullptr, b + q++});
+    } else if (p < na && q < nb && a[p].key == b[q].key) {
+      steps.push_back({line_step::paired, a + p++, b + q++});
+    } else {
+      return false;  // the ids of both runs in another order
+    }
+  }
+  return true;
+}
+
+void add_number(std::string& list, char op, int n) {
+  list += op;
+  list += std::to_string(n);
+}
+
+// The changes from the picture `was` to `now`, as the page applies them:
+// first the values and texts that differ, as "ELEMENT\tATTRIBUTE\tVALUE";
+// then "-ELEMENT" for an element to remove; then "+ELEMENT\tMARKUP" for
+// new elements to put before an element, or ">ELEMENT\tMARKUP" at the end
+// of one. Every ELEMENT is counted in the old picture, which the page
+// shows. The pictures are compared line by line: the lines that open or
+// close an element must be alike in both, and between them the runs of
+// whole elements are aligned by align_runs, so a ship that crosses the rim
+// moves from one group to the other without the picture being built anew.
+map_changes changes_between(std::string_view was, std::string_view now) {
+  static std::vector<markup_line> a, b;
+  static std::vector<line_step> steps;
+  map_changes c;
+  const bool read = markup_lines(now, b);
+  for (const markup_line& l : b) c.elements += l.opens;
+  if (was.empty() || !read || !markup_lines(was, a)) return c;
+  std::string values, removals, insertions;
+  std::vector<int> parents;  // the old elements open where the runs are
+  bool ok = true;
+  std::size_t i = 0, j = 0;
+  while (ok) {
+    std::size_t i_end = i, j_end = j;
+    while (i_end < a.size() && a[i_end].unit) ++i_end;
+    while (j_end < b.size() && b[j_end].unit) ++j_end;
+    if (!align_runs(a.data() + i, i_end - i, b.data() + j, j_end - j, steps)) return c;
+    // The pairs changed in place; a pair whose unit is drawn otherwise (its
+    // ship has another mark) is removed and inserted anew.
+    std::vector<bool> kept(steps.size(), false);
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+      const line_step& s = steps[k];
+      if (s.kind != line_step::paired) continue;
+      const std::size_t before = values.size();
+      kept[k] = s.was->text == s.now->text || line_changes(s.was->text, s.now->text, s.was->first, values);
+      if (!kept[k]) {
+        values.resize(before);
+        if (s.was->key.empty()) return c;  // a unit without an id is changed in place or not at all
+      }
+    }
+    // Where new units go: before the next old unit that stays, or else
+    // before the element that the next line opens, or at the end of the
+    // element that it closes.
+    std::string anchor;
+    if (i_end < a.size() && a[i_end].opens_one) {
+      add_number(anchor, '+', a[i_end].first);
+    } else if (i_end < a.size() && a[i_end].closes_one && !parents.empty()) {
+      add_number(anchor, '>', parents.back());
+    }
+    std::vector<std::string> anchors(steps.size());
+    for (std::size_t k = steps.size(); k-- > 0;) {
+      anchors[k] = anchor;
+      if (kept[k]) {
+        anchor.clear();
+        add_number(anchor, '+', steps[k].was->first);
+      }
+    }
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+      const line_step& s = steps[k];
+      if (s.was != nullptr && !kept[k]) {
+        add_number(removals, '-', s.was->first);
+        removals += '\n';
+      }
+      if (s.now != nullptr && !kept[k]) {
+        if (anchors[k].empty() || s.now->text.find('\t') != std::string_view::npos) return c;
+        insertions += anchors[k];
+        insertions += '\t';
+        insertions += s.now->text;
+        insertions += '\n';
+      }
+    }
+    if (i_end == a.size() || j_end == b.size()) {
+      ok = i_end == a.size() && j_end == b.size();
+      break;
+    }
+    // The lines that open or close elements, alike in both pictures.
+    const markup_line &la = a[i_end], &lb = b[j_end];
+    if (la.opens_one != lb.opens_one || la.closes_one != lb.closes_one) return c;
+    if (la.text != lb.text && !line_changes(la.text, lb.text, la.first, values)) return c;
+    if (la.opens_one) parents.push_back(la.first);
+    if (la.closes_one) {
+      if (parents.empty()) return c;
+      parents.pop_back();
+    }
+    i = i_end + 1;
+    j = j_end + 1;
+  }
+  if (!ok) return c;
+  c.patchable = true;
+  c.list = values + removals + insertions;
   return c;
 }
 }  // namespace

@@ -149,44 +149,70 @@
 
   // ------------------------------------------------------------ the map
 
-  // The module's picture, put in the page. Where the module finds that it
-  // has the same elements as the one shown, with the same attributes (as
-  // while the rim changes by a little), only the values and texts that
-  // differ are set, which is several times faster for the browser than
-  // building the picture anew; anything else builds it anew.
+  // The module's picture, put in the page. Where the module finds that the
+  // one shown can be brought to it in place (as while the rim changes by a
+  // little, ships crossing it included), only the values and texts that
+  // differ are set and the elements that come and go are taken out and put
+  // in, which is several times faster for the browser than building the
+  // picture anew; anything else builds it anew.
   let mapElements = null;  // the picture's elements in document order, the root first
   function showMap() {
-    if (mapElements && M._web_map_patchable()) {
-      applyChanges(text(M._web_map_changes));
-      return true;
-    }
+    if (mapElements && M._web_map_patchable() && applyChanges(text(M._web_map_changes))) return true;
     const svg = text(M._web_svg);
     ui.map.innerHTML = svg.slice(svg.indexOf('<svg'));
-    const root = ui.map.firstElementChild;
-    mapElements = root && root.localName === 'svg' ? [root, ...root.getElementsByTagName('*')] : null;
-    // The module counts as the browser does, or nothing is changed in place.
-    if (mapElements && mapElements.length !== M._web_map_elements()) mapElements = null;
+    countElements();
     return false;
   }
 
-  // The module's changes, one a line: "ELEMENT\tATTRIBUTE\tVALUE", with no
-  // attribute for the element's text.
+  // The elements of the picture shown; none where the module counts them
+  // otherwise, so that nothing is changed in place then.
+  function countElements() {
+    const root = ui.map.firstElementChild;
+    mapElements = root && root.localName === 'svg' ? [root, ...root.getElementsByTagName('*')] : null;
+    if (mapElements && mapElements.length !== M._web_map_elements()) mapElements = null;
+  }
+
+  // The module's changes, one a line, each element by its number in the
+  // picture shown: "ELEMENT\tATTRIBUTE\tVALUE" (no attribute for the
+  // element's text), then "-ELEMENT" to take one out, then "+ELEMENT\tMARKUP"
+  // to put new ones before an element or ">ELEMENT\tMARKUP" at the end of
+  // one. False where the picture then differs from the module's count.
   function applyChanges(list) {
-    let at = 0;
+    let at = 0, moved = false;
     while (at < list.length) {
-      const tab = list.indexOf('\t', at), tab2 = list.indexOf('\t', tab + 1), end = list.indexOf('\n', tab2 + 1);
-      const el = mapElements[Number(list.slice(at, tab))];
-      const value = list.slice(tab2 + 1, end);
-      if (tab2 > tab + 1) {
-        el.setAttribute(list.slice(tab + 1, tab2), value);
+      const end = list.indexOf('\n', at);
+      const op = list[at];
+      if (op === '-') {
+        // An element goes with the line end after it, as it came.
+        const el = mapElements[Number(list.slice(at + 1, end))], after = el.nextSibling;
+        el.remove();
+        if (after && after.nodeType === Node.TEXT_NODE && after.data === '\n') after.remove();
+        moved = true;
+      } else if (op === '+' || op === '>') {
+        const tab = list.indexOf('\t', at);
+        const el = mapElements[Number(list.slice(at + 1, tab))];
+        const holder = document.createElementNS('http://www.w3.org/2000/svg', 'g');
+        holder.innerHTML = list.slice(tab + 1, end) + '\n';
+        if (op === '+') el.before(...holder.childNodes);
+        else el.append(...holder.childNodes);
+        moved = true;
       } else {
-        const t = el.firstChild;
-        // A text changed in place costs the browser less than a new one.
-        if (t && t.nodeType === Node.TEXT_NODE && !t.nextSibling && value !== '') t.data = value;
-        else el.textContent = value;
+        const tab = list.indexOf('\t', at), tab2 = list.indexOf('\t', tab + 1);
+        const el = mapElements[Number(list.slice(at, tab))];
+        const value = list.slice(tab2 + 1, end);
+        if (tab2 > tab + 1) {
+          el.setAttribute(list.slice(tab + 1, tab2), value);
+        } else {
+          const t = el.firstChild;
+          // A text changed in place costs the browser less than a new one.
+          if (t && t.nodeType === Node.TEXT_NODE && !t.nextSibling && value !== '') t.data = value;
+          else el.textContent = value;
+        }
       }
       at = end + 1;
     }
+    if (moved) countElements();
+    return mapElements !== null;
   }
 
   // ------------------------------------------------------------ the table

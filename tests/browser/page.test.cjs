@@ -47,9 +47,10 @@ async function alertText(page) {
 test('the table, its summary, the CSV and both maps are rimview\'s own, rim after rim', async () => {
   const { page } = session;
   // Small steps too, where the page changes only what differs in the map.
+  // 1200 to 1210 takes ships back inside the rim in both games.
   const rims = [[2000, 2000, 1000], [2000, 2000, 1001], [1500, 2600, 700], [2000, 2000, 100], [2000, 2000, 103],
-                [2003, 1998, 103], [2000, 2000, 0], [-32768, 32767, 32767]];
-  let inPlace = 0;
+                [2003, 1998, 103], [2000, 2000, 1200], [2000, 2000, 1210], [2000, 2000, 0], [-32768, 32767, 32767]];
+  let inPlace = 0, crossedInPlace = 0;
   for (const seed of [1, 5]) {
     const dir = sampleGame(seed);
     await loadFiles(page, gameFiles(dir));
@@ -73,7 +74,9 @@ test('the table, its summary, the CSV and both maps are rimview\'s own, rim afte
         return fresh.innerHTML === document.getElementById('map').innerHTML;
       }, before.bytes.toString('latin1'));
       assert.ok(same, `the map shown is not the picture, ${what}`);
-      if (rim[2] === 1001 || rim[2] === 103) inPlace += (await page.evaluate(() => window.rimview.timings.at(-1))).patched;
+      const patched = (await page.evaluate(() => window.rimview.timings.at(-1))).patched;
+      if (rim[2] === 1001 || rim[2] === 103) inPlace += patched;
+      if (rim[2] === 1210) crossedInPlace += patched;
       await page.getByLabel('Show the map after the wrap').check();
       const after = await download(page, 'Map (SVG)');
       assert.ok(after.bytes.equals(nativeMap(dir, rim, true)), `map after, ${what}`);
@@ -84,6 +87,7 @@ test('the table, its summary, the CSV and both maps are rimview\'s own, rim afte
     }
   }
   assert.ok(inPlace > 0, 'no small step changed the map in place');
+  assert.equal(crossedInPlace, 2, 'ships crossing the rim had the map built anew');
   // A screenshot for people to look at, kept with the build.
   const dir = sampleGame(1);
   await loadFiles(page, gameFiles(dir));
@@ -92,6 +96,32 @@ test('the table, its summary, the CSV and both maps are rimview\'s own, rim afte
   const shot = path.join(config.artifacts, 'rimview-page.png');
   await page.screenshot({ path: shot, fullPage: true });
   assert.ok(fs.statSync(shot).size > 10000, 'screenshot written');
+});
+
+// A drag or held key changes the rim by a little, step after step, and
+// ships cross it; the map changed in place must be the picture each time.
+test('the map changed in place is the picture, step after step of a wandering rim', async () => {
+  const { page } = session;
+  await loadFiles(page, gameFiles(sampleGame(3)));
+  let seed = 7;
+  const next = (n) => (seed = (seed * 1103515245 + 12345) % 2147483648) % n;
+  let [x, y, r] = [2000, 2000, 1100];
+  let patched = 0;
+  const steps = 40;
+  for (let step = 0; step < steps; step++) {
+    if (step % 10 === 9) [x, y] = [x + next(41) - 20, y + next(41) - 20];
+    else r = Math.max(0, r + next(31) - 15);
+    await setRim(page, x, y, r);
+    patched += (await page.evaluate(() => window.rimview.timings.at(-1))).patched;
+    const svg = (await download(page, 'Map (SVG)')).bytes.toString('latin1');
+    const same = await page.evaluate((svg) => {
+      const fresh = document.createElement('div');
+      fresh.innerHTML = svg.slice(svg.indexOf('<svg'));
+      return fresh.innerHTML === document.getElementById('map').innerHTML;
+    }, svg);
+    assert.ok(same, `the map shown is not the picture at step ${step}, rim ${x} ${y} ${r}`);
+  }
+  assert.ok(patched >= steps - 2, `only ${patched} of ${steps} steps changed the map in place`);
 });
 
 test('files dropped onto the page are taken as a game, in any case of their names', async () => {
