@@ -348,6 +348,51 @@ void add_number(std::string& list, char op, int n) {
   list += std::to_string(n);
 }
 
+// The changes of one run, aligned into `steps`, after the lists of values,
+// removals and insertions; `end` says where new units go that no old unit
+// that stays follows ("+ELEMENT" or ">ELEMENT", or "" for nowhere). A pair
+// whose unit is drawn otherwise (its ship has another mark) is removed and
+// inserted anew. False where the run cannot be brought over in place.
+bool run_changes(const std::vector<line_step>& steps, std::string end, std::string& values,
+                 std::string& removals, std::string& insertions) {
+  std::vector<bool> kept(steps.size(), false);
+  for (std::size_t k = 0; k < steps.size(); ++k) {
+    const line_step& s = steps[k];
+    if (s.kind != line_step::paired) continue;
+    const std::size_t before = values.size();
+    kept[k] = s.was->text == s.now->text || line_changes(s.was->text, s.now->text, s.was->first, values);
+    if (!kept[k]) {
+      values.resize(before);
+      if (s.was->key.empty()) return false;  // a unit without an id is changed in place or not at all
+    }
+  }
+  // New units go before the next old unit that stays, or else to `end`.
+  std::vector<std::string> anchors(steps.size());
+  for (std::size_t k = steps.size(); k-- > 0;) {
+    anchors[k] = end;
+    if (kept[k]) {
+      end.clear();
+      add_number(end, '+', steps[k].was->first);
+    }
+  }
+  for (std::size_t k = 0; k < steps.size(); ++k) {
+    if (kept[k]) continue;
+    const line_step& s = steps[k];
+    if (s.was != nullptr) {
+      add_number(removals, '-', s.was->first);
+      removals += '\n';
+    }
+    if (s.now != nullptr) {
+      if (anchors[k].empty() || s.now->text.find('\t') != std::string_view::npos) return false;
+      insertions += anchors[k];
+      insertions += '\t';
+      insertions += s.now->text;
+      insertions += '\n';
+    }
+  }
+  return true;
+}
+
 // The changes from the picture `was` to `now`, as the page applies them:
 // first the values and texts that differ, as "ELEMENT\tATTRIBUTE\tVALUE";
 // then "-ELEMENT" for an element to remove; then "+ELEMENT\tMARKUP" for
@@ -366,63 +411,23 @@ map_changes changes_between(std::string_view was, std::string_view now) {
   if (was.empty() || !read || !markup_lines(was, a)) return c;
   std::string values, removals, insertions;
   std::vector<int> parents;  // the old elements open where the runs are
-  bool ok = true;
-  std::size_t i = 0, j = 0;
-  while (ok) {
-    std::size_t i_end = i, j_end = j;
-    while (i_end < a.size() && a[i_end].unit) ++i_end;
-    while (j_end < b.size() && b[j_end].unit) ++j_end;
-    if (!align_runs(a.data() + i, i_end - i, b.data() + j, j_end - j, steps)) return c;
-    // The pairs changed in place; a pair whose unit is drawn otherwise (its
-    // ship has another mark) is removed and inserted anew.
-    std::vector<bool> kept(steps.size(), false);
-    for (std::size_t k = 0; k < steps.size(); ++k) {
-      const line_step& s = steps[k];
-      if (s.kind != line_step::paired) continue;
-      const std::size_t before = values.size();
-      kept[k] = s.was->text == s.now->text || line_changes(s.was->text, s.now->text, s.was->first, values);
-      if (!kept[k]) {
-        values.resize(before);
-        if (s.was->key.empty()) return c;  // a unit without an id is changed in place or not at all
-      }
-    }
-    // Where new units go: before the next old unit that stays, or else
-    // before the element that the next line opens, or at the end of the
-    // element that it closes.
-    std::string anchor;
-    if (i_end < a.size() && a[i_end].opens_one) {
-      add_number(anchor, '+', a[i_end].first);
-    } else if (i_end < a.size() && a[i_end].closes_one && !parents.empty()) {
-      add_number(anchor, '>', parents.back());
-    }
-    std::vector<std::string> anchors(steps.size());
-    for (std::size_t k = steps.size(); k-- > 0;) {
-      anchors[k] = anchor;
-      if (kept[k]) {
-        anchor.clear();
-        add_number(anchor, '+', steps[k].was->first);
-      }
-    }
-    for (std::size_t k = 0; k < steps.size(); ++k) {
-      const line_step& s = steps[k];
-      if (s.was != nullptr && !kept[k]) {
-        add_number(removals, '-', s.was->first);
-        removals += '\n';
-      }
-      if (s.now != nullptr && !kept[k]) {
-        if (anchors[k].empty() || s.now->text.find('\t') != std::string_view::npos) return c;
-        insertions += anchors[k];
-        insertions += '\t';
-        insertions += s.now->text;
-        insertions += '\n';
-      }
-    }
-    if (i_end == a.size() || j_end == b.size()) {
-      ok = i_end == a.size() && j_end == b.size();
+  for (std::size_t i = 0, j = 0;; ++i, ++j) {
+    const std::size_t run_i = i, run_j = j;
+    while (i < a.size() && a[i].unit) ++i;
+    while (j < b.size() && b[j].unit) ++j;
+    if (!align_runs(a.data() + run_i, i - run_i, b.data() + run_j, j - run_j, steps)) return c;
+    // After the run: before the element that the next line opens, or at
+    // the end of the one that it closes.
+    std::string end;
+    if (i < a.size() && a[i].opens_one) add_number(end, '+', a[i].first);
+    if (i < a.size() && a[i].closes_one && !parents.empty()) add_number(end, '>', parents.back());
+    if (!run_changes(steps, end, values, removals, insertions)) return c;
+    if (i == a.size() || j == b.size()) {
+      if (i != a.size() || j != b.size()) return c;
       break;
     }
     // The lines that open or close elements, alike in both pictures.
-    const markup_line &la = a[i_end], &lb = b[j_end];
+    const markup_line &la = a[i], &lb = b[j];
     if (la.opens_one != lb.opens_one || la.closes_one != lb.closes_one) return c;
     if (la.text != lb.text && !line_changes(la.text, lb.text, la.first, values)) return c;
     if (la.opens_one) parents.push_back(la.first);
@@ -430,10 +435,7 @@ map_changes changes_between(std::string_view was, std::string_view now) {
       if (parents.empty()) return c;
       parents.pop_back();
     }
-    i = i_end + 1;
-    j = j_end + 1;
   }
-  if (!ok) return c;
   c.patchable = true;
   c.list = values + removals + insertions;
   return c;
