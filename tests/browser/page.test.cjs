@@ -39,6 +39,16 @@ function nativeMap(dir, rim, after) {
   return fs.readFileSync(out);
 }
 
+// Whether the map in the page is exactly the picture `svg` as the browser
+// reads it, however the page got there (built anew or changed in place).
+function showsPicture(page, svg) {
+  return page.evaluate((svg) => {
+    const fresh = document.createElement('div');
+    fresh.innerHTML = svg.slice(svg.indexOf('<svg'));
+    return fresh.innerHTML === document.getElementById('map').innerHTML;
+  }, svg.toString('latin1'));
+}
+
 async function alertText(page) {
   const alert = page.getByRole('alert');
   return (await alert.isVisible()) ? (await alert.textContent()).trim() : '';
@@ -68,12 +78,7 @@ test('the table, its summary, the CSV and both maps are rimview\'s own, rim afte
       const before = await download(page, 'Map (SVG)');
       assert.ok(before.bytes.equals(nativeMap(dir, rim, false)), `map before, ${what}`);
       // The map shown is exactly that picture, however the page got there.
-      const same = await page.evaluate((svg) => {
-        const fresh = document.createElement('div');
-        fresh.innerHTML = svg.slice(svg.indexOf('<svg'));
-        return fresh.innerHTML === document.getElementById('map').innerHTML;
-      }, before.bytes.toString('latin1'));
-      assert.ok(same, `the map shown is not the picture, ${what}`);
+      assert.ok(await showsPicture(page, before.bytes), `the map shown is not the picture, ${what}`);
       const patched = (await page.evaluate(() => window.rimview.timings.at(-1))).patched;
       if (rim[2] === 1001 || rim[2] === 103) inPlace += patched;
       if (rim[2] === 1210) crossedInPlace += patched;
@@ -113,13 +118,8 @@ test('the map changed in place is the picture, step after step of a wandering ri
     else r = Math.max(0, r + next(31) - 15);
     await setRim(page, x, y, r);
     patched += (await page.evaluate(() => window.rimview.timings.at(-1))).patched;
-    const svg = (await download(page, 'Map (SVG)')).bytes.toString('latin1');
-    const same = await page.evaluate((svg) => {
-      const fresh = document.createElement('div');
-      fresh.innerHTML = svg.slice(svg.indexOf('<svg'));
-      return fresh.innerHTML === document.getElementById('map').innerHTML;
-    }, svg);
-    assert.ok(same, `the map shown is not the picture at step ${step}, rim ${x} ${y} ${r}`);
+    const svg = (await download(page, 'Map (SVG)')).bytes;
+    assert.ok(await showsPicture(page, svg), `the map shown is not the picture at step ${step}, rim ${x} ${y} ${r}`);
   }
   assert.ok(patched >= steps - 2, `only ${patched} of ${steps} steps changed the map in place`);
 });
