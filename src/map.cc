@@ -329,16 +329,18 @@ std::string draw_legend(const frame& f, const listing& l, const coord& rim, map_
   out += fmt("<text x=\"%.3f\" y=\"%.3f\">", lx, ly) + std::to_string(l.rows.size()) + " ships, " +
          std::to_string(l.beyond) + (view == map_view::before ? " beyond the rim" : " moved") + "</text>\n";
   ly += 26 * u;
-  // The key, drawn in the flipped sense of the marks: y of a mark is -ly.
-  const auto key = [&](mark_style style, const char* what) {
+  // A line of the key or of the races: a mark of `race` and its text, the
+  // mark drawn in the flipped sense of the marks (y of a mark is -ly).
+  const auto entry = [&](int race, mark_style style, const std::string& text, double height) {
     out += "<g transform=\"scale(1,-1)\">";
     std::string paint;
-    add_paint(paint, f, 2, style);
-    add_mark(out, f, 2, lx + 6 * u, -(ly - 4 * u), style, paint);
+    add_paint(paint, f, race, style);
+    add_mark(out, f, race, lx + 6 * u, -(ly - 4 * u), style, paint);
     out += "</g>";
-    out += fmt("<text x=\"%.3f\" y=\"%.3f\">", lx + 18 * u, ly) + what + "</text>\n";
-    ly += 18 * u;
+    out += fmt("<text x=\"%.3f\" y=\"%.3f\">", lx + 18 * u, ly) + text + "</text>\n";
+    ly += height * u;
   };
+  const auto key = [&](mark_style style, const char* what) { entry(2, style, what, 18); };
   if (view == map_view::before) {
     key(mark_style::staying, "a ship inside the rim");
     key(mark_style::hollow, "a ship beyond the rim");
@@ -348,17 +350,11 @@ std::string draw_legend(const frame& f, const listing& l, const coord& rim, map_
     key(mark_style::target, "a ship that rimwrap moved");
   }
   ly += 10 * u;
-  for (const auto& [race, n] : per_race) {
-    out += "<g transform=\"scale(1,-1)\">";
-    std::string paint;
-    add_paint(paint, f, race, mark_style::target);
-    add_mark(out, f, race, lx + 6 * u, -(ly - 4 * u), mark_style::target, paint);
-    out += "</g>";
-    out += fmt("<text x=\"%.3f\" y=\"%.3f\">", lx + 18 * u, ly) + "race " + std::to_string(race) + ": " +
-           std::to_string(n.first) +
-           (n.second ? ", " + std::to_string(n.second) + " beyond" : std::string()) + "</text>\n";
-    ly += 17 * u;
-  }
+  for (const auto& [race, n] : per_race)
+    entry(race, mark_style::target,
+          "race " + std::to_string(race) + ": " + std::to_string(n.first) +
+              (n.second ? ", " + std::to_string(n.second) + " beyond" : std::string()),
+          17);
   return out + "</g>\n";
 }
 
