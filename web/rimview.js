@@ -915,7 +915,7 @@
     window.rimview = {
       update, timings,
       map: () => ({
-        layout, frame: state.frame, moduleFrame: state.moduleFrame, after: state.after, followed,
+        layout, frame: state.frame, moduleFrame: state.moduleFrame, legend: state.legend, after: state.after, followed,
         ships: state.ships ? Array.from(state.ships) : [], stride: state.stride, pointed, keyShip,
         tooltips: Array.from({ length: state.count }, (_, i) => text(M._web_tooltip, i)),
       }),
