@@ -98,9 +98,38 @@
       count: 0,
     };
 
+    // Texts are set only when they change: a text set anew, even to the
+    // same words, makes the browser lay the page out again.
+    function setText(el, words) {
+      if (el.textContent === words) return;
+      el.textContent = words;
+      forget();
+    }
     function show(el, message) {
-      el.textContent = message;
-      el.hidden = message === '';
+      setText(el, message);
+      if (el.hidden !== (message === '')) el.hidden = message === '', forget();
+    }
+
+    // Where the canvas and the table's rows are in the view, measured once
+    // and kept until something may have moved them (a scroll, a new size,
+    // a text that changed above them), so that a drag or a key held down
+    // makes the browser lay the page out only in its frames, never in the
+    // middle of the page's script.
+    let geometry = null;
+    function forget() {
+      geometry = null;
+    }
+    window.addEventListener('resize', forget);
+    document.addEventListener('scroll', forget, { capture: true, passive: true });
+    function measure() {
+      if (geometry) return geometry;
+      const c = ui.canvas.getBoundingClientRect(), b = ui.table.tBodies[0].getBoundingClientRect();
+      const p = ui.table.parentElement.getBoundingClientRect();
+      geometry = {
+        left: c.left, top: c.top, bodyTop: b.top, bodyBottom: b.bottom, bodyHeight: b.height,
+        paneTop: p.top, paneBottom: p.bottom, view: window.innerHeight,
+      };
+      return geometry;
     }
 
     // ---------------------------------------------------------- loading
@@ -155,7 +184,7 @@
       shown = [];
       show(ui.loadAlert, '');
       ui.held.className = 'held';
-      ui.held.textContent = 'Game shown: ' + describe(about) + '.';
+      setText(ui.held, 'Game shown: ' + describe(about) + '.');
       document.body.dataset.game = files.map((f) => f.name).join(' ');
       update({ settle: true });
     }
@@ -168,11 +197,11 @@
       show(ui.loadAlert, 'rimview: ' + message);
       if (state.game) {
         ui.held.className = 'held banner';
-        ui.held.textContent = 'Not loaded: ' + describe(about) + '. Still shown: the game of ' +
-          describe(state.game.files) + '; its downloads are off until a game loads.';
+        setText(ui.held, 'Not loaded: ' + describe(about) + '. Still shown: the game of ' +
+          describe(state.game.files) + '; its downloads are off until a game loads.');
       } else {
         ui.held.className = 'held';
-        ui.held.textContent = 'No game loaded: ' + describe(about) + ' are not a game.';
+        setText(ui.held, 'No game loaded: ' + describe(about) + ' are not a game.');
       }
       refreshDownloads();
     }
@@ -215,7 +244,7 @@
         const [kind, colour, shape, style, height, words] = l.split('\t');
         return { kind, colour: Number(colour), shape: Number(shape), style, height: Number(height), words };
       });
-      ui.summary.textContent = text(M._web_summary);
+      setText(ui.summary, text(M._web_summary));
       const t1 = performance.now();
       draw();
       const t2 = performance.now();
@@ -278,13 +307,13 @@
       else if (state.failed) why = 'The downloads are off: the files last chosen are not a game, and the game still shown is not the one chosen.';
       else if (state.rimError) why = 'The downloads are off while the rim\'s fields hold what rimview refuses: ' + state.rimError;
       else if (!state.viewOk) why = 'The downloads are off until the rim is set.';
-      for (const b of downloads) b.disabled = why !== '';
+      for (const b of downloads) if (b.disabled !== (why !== '')) b.disabled = why !== '';
       if (state.game) {
-        ui.getShip.textContent = 'Wrapped ' + state.game.ship;
-        ui.getShipxy.textContent = 'Wrapped ' + state.game.shipxy;
+        setText(ui.getShip, 'Wrapped ' + state.game.ship);
+        setText(ui.getShipxy, 'Wrapped ' + state.game.shipxy);
       }
       const said = why || 'The downloads are the files of the rim shown in the table and on the map.';
-      if (ui.downloadsState.textContent !== said) ui.downloadsState.textContent = said;
+      setText(ui.downloadsState, said);
     }
 
     function offer(name, bytes, type) {
@@ -380,22 +409,36 @@
       }
     }
 
-    // Marks of one style for the ships `pick` chooses, at the place `at`
-    // gives, one path per colour.
-    function marks(style, pick, at) {
-      const r = num('radius_' + style) * layout.k, { ships, stride } = state;
+    // The ships' places in CSS pixels, six a ship (where it is, where it
+    // goes, where its way meets the rim), and the ships of each colour that
+    // stay and that move: made once a drawing.
+    let at = new Float64Array(0);
+    const groups = { staying: [], moving: [] };
+    function placeShips() {
+      const { ships, stride, count } = state;
+      if (at.length < count * 6) at = new Float64Array(count * 6);
+      for (const kind of ['staying', 'moving']) groups[kind] = Array.from({ length: 8 }, () => []);
+      for (let i = 0, o = 0; i < count; i++, o += stride) {
+        at[i * 6] = px(ships[o + 1]);
+        at[i * 6 + 1] = py(ships[o + 2]);
+        at[i * 6 + 2] = px(ships[o + 3]);
+        at[i * 6 + 3] = py(ships[o + 4]);
+        at[i * 6 + 4] = px(ships[o + 5]);
+        at[i * 6 + 5] = py(ships[o + 6]);
+        groups[ships[o + 9] === 1 ? 'moving' : 'staying'][ships[o + 7]].push(i);
+      }
+    }
+
+    // Marks of one style for a group of ships, at their places `k` (0 where
+    // they are, 2 where they go), one path per colour.
+    function marks(style, group, k) {
+      const r = num('radius_' + style) * layout.k, shapes = state.ships, stride = state.stride;
       ctx.lineWidth = num('edge_' + style) * layout.k;
       for (let c = 0; c < 8; c++) {
+        const list = groups[group][c];
+        if (list.length === 0) continue;
         ctx.beginPath();
-        let any = false;
-        for (let i = 0; i < state.count; i++) {
-          const o = i * stride;
-          if (ships[o + 7] !== c || !pick(o)) continue;
-          const [x, y] = at(o);
-          markPath(ships[o + 8], px(x), py(y), r);
-          any = true;
-        }
-        if (!any) continue;
+        for (const i of list) markPath(shapes[i * stride + 8], at[i * 6 + k], at[i * 6 + k + 1], r);
         ctx.fillStyle = style === 'hollow' ? look.hollow : colours[c];
         ctx.strokeStyle = style === 'hollow' ? colours[c] : look.edge;
         ctx.fill();
@@ -403,16 +446,15 @@
       }
     }
 
-    // The ways of the moving ships: from where each is to where it goes,
-    // faint, and before the wrap firmer to the rim on its side.
-    function ways(from, to, alpha, pick = () => true) {
-      const { ships, stride } = state;
+    // The ways of the moving ships from where each is (place 0) to place
+    // `k`: where it goes, faint, or before the wrap the rim on its side.
+    function ways(k, alpha) {
       ctx.beginPath();
-      for (let i = 0; i < state.count; i++) {
-        const o = i * stride;
-        if (ships[o + 9] !== 1 || !pick(o)) continue;
-        ctx.moveTo(px(ships[o + from]), py(ships[o + from + 1]));
-        ctx.lineTo(px(ships[o + to]), py(ships[o + to + 1]));
+      for (const list of groups.moving) {
+        for (const i of list) {
+          ctx.moveTo(at[i * 6], at[i * 6 + 1]);
+          ctx.lineTo(at[i * 6 + k], at[i * 6 + k + 1]);
+        }
       }
       ctx.globalAlpha = alpha;
       ctx.stroke();
@@ -456,11 +498,12 @@
         ui.canvas.width = w;
         ui.canvas.height = h;
         ui.canvas.style.height = layout.height + 'px';
+        forget();
       }
       ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
       ctx.fillStyle = look.background;
       ctx.fillRect(0, 0, width, layout.height);
-      const f = state.frame, { ships, stride } = state, rim = state.rim;
+      const f = state.frame, rim = state.rim;
       const x0 = px(f.lo_x), x1 = px(f.hi_x), y0 = py(f.hi_y), y1 = py(f.lo_y);
       ctx.save();
       ctx.beginPath();
@@ -489,18 +532,18 @@
       ctx.lineWidth = 1.5;
       ctx.stroke();
       // The ships that stay, then the moving ones above them.
-      const staying = (o) => ships[o + 9] === 0, moving = (o) => ships[o + 9] === 1;
+      placeShips();
       ctx.globalAlpha = Number(look.staying_opacity);
-      marks('staying', staying, (o) => [ships[o + 1], ships[o + 2]]);
+      marks('staying', 'staying', 0);
       ctx.globalAlpha = 1;
       ctx.strokeStyle = look.way;
       ctx.lineWidth = 1;
-      ways(1, 3, Number(look.way_opacity));
+      ways(2, Number(look.way_opacity));
       if (!state.after) {
-        ways(1, 5, Number(look.out_opacity));
-        marks('hollow', moving, (o) => [ships[o + 1], ships[o + 2]]);
+        ways(4, Number(look.out_opacity));
+        marks('hollow', 'moving', 0);
       }
-      marks('target', moving, (o) => [ships[o + 3], ships[o + 4]]);
+      marks('target', 'moving', 2);
       const followedRow = followed === null ? -1 : rowOfSlot(followed);
       standOut(followedRow, 2.5);
       standOut(keyShip, 2);
@@ -547,7 +590,7 @@
     // A point of the page in game coordinates, and a CSS pixel in game units.
     function gamePoint(event) {
       if (!layout || !state.frame) return null;
-      const box = ui.canvas.getBoundingClientRect();
+      const box = measure();
       const cx = event.clientX - box.left, cy = event.clientY - box.top;
       return {
         x: state.frame.lo_x + (cx - layout.left) / layout.s,
@@ -789,12 +832,11 @@
     function rowsInView() {
       const n = tbody.rows.length;
       if (n === 0) return [0, 0];
-      const box = tbody.getBoundingClientRect();
-      const pane = ui.table.parentElement.getBoundingClientRect();
-      const top = Math.max(0, pane.top), bottom = Math.min(window.innerHeight, pane.bottom);
-      const h = box.height / n;
-      if (!(h > 0) || bottom <= box.top || top >= box.bottom) return [0, 0];
-      return [Math.max(0, Math.floor((top - box.top) / h) - 1), Math.min(n, Math.ceil((bottom - box.top) / h) + 1)];
+      const g = measure();
+      const top = Math.max(0, g.paneTop), bottom = Math.min(g.view, g.paneBottom);
+      const h = g.bodyHeight / n;
+      if (!(h > 0) || bottom <= g.bodyTop || top >= g.bodyBottom) return [0, 0];
+      return [Math.max(0, Math.floor((top - g.bodyTop) / h) - 1), Math.min(n, Math.ceil((bottom - g.bodyTop) / h) + 1)];
     }
 
     // The whole table: every cell from the module, in the chosen order and
@@ -837,6 +879,7 @@
           html += '</tr>';
         }
         tbody.innerHTML = html;
+        forget();
         // Each cell holds one text, an empty one too, which a change sets.
         texts = Array.from(trs, (tr) => Array.from(tr.cells, (td) => td.firstChild || td.appendChild(new Text(''))));
         shown = order;
@@ -920,7 +963,7 @@
         tooltips: Array.from({ length: state.count }, (_, i) => text(M._web_tooltip, i)),
       }),
       toPage: (x, y) => {
-        const box = ui.canvas.getBoundingClientRect();
+        const box = measure();
         return { x: box.left + px(x), y: box.top + py(y), perPixel: 1 / layout.s };
       },
     };
