@@ -152,13 +152,21 @@
       }
     };
 
+    // Of loads that overlap (files chosen again while the last are read),
+    // the last choice wins: one overtaken while reading is dropped.
+    let choice = 0;
     async function takeFiles(files) {
+      const mine = ++choice;
       const about = files.map((f) => ({ name: f.name, size: f.size, modified: f.lastModified }));
-      let contents;
+      let contents, error = null;
       try {
         contents = await Promise.all(files.map(async (f) => new Uint8Array(await f.arrayBuffer())));
       } catch (e) {
-        failed('the files could not be read: ' + (e && e.message ? e.message : e), about);
+        error = e;
+      }
+      if (mine !== choice) return;
+      if (error) {
+        failed('the files could not be read: ' + (error.message || error), about);
         return;
       }
       M._web_stage_begin();

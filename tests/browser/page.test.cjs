@@ -835,3 +835,31 @@ test('axe-core finds nothing wrong, on a wide and a narrow screen', async () => 
     assert.deepEqual(violations, [], `at ${width} pixels`);
   }
 });
+
+test('the rows in view follow an input at once, the whole table once input rests', async () => {
+  const { page } = session;
+  const dir = sampleGame(5);
+  await loadFiles(page, gameFiles(dir));
+  await setRim(page, 2000, 2000, 1000);
+  const want = nativeView(dir, [2000, 2000, 800]);
+  // The table's 100th row in the middle of the view; a new radius typed,
+  // and the rows in view read in the same task, before anything rests.
+  const seen = await page.evaluate(() => {
+    const rows = document.getElementById('ships').tBodies[0].rows;
+    rows[100].scrollIntoView({ block: 'center' });
+    const radius = document.getElementById('radius');
+    radius.value = '800';
+    radius.dispatchEvent(new Event('input', { bubbles: true }));
+    const inView = Array.from(rows).filter((r) => {
+      const b = r.getBoundingClientRect();
+      return b.top >= 0 && b.bottom <= window.innerHeight;
+    });
+    return { pending: document.body.dataset.pending, rows: inView.map((r) => Array.from(r.cells, (c) => c.textContent)) };
+  });
+  assert.equal(seen.pending, 'true', 'read before input rests');
+  assert.ok(seen.rows.length >= 10, `${seen.rows.length} rows in view`);
+  const bySlot = new Map(want.rows.map((r) => [r[0], r]));
+  for (const r of seen.rows) assert.deepEqual(r, bySlot.get(r[0]), `slot ${r[0]} in view`);
+  await rested(page);
+  assert.deepEqual((await tableOf(page)).rows, want.rows);
+});
