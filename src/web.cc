@@ -20,6 +20,7 @@
 #include "game.h"
 #include "listing.h"
 #include "map.h"
+#include "number_args.h"
 #include "pass.h"
 #include "records.h"
 
@@ -238,6 +239,13 @@ EMSCRIPTEN_KEEPALIVE const char* web_row(int i) {
 }
 EMSCRIPTEN_KEEPALIVE const char* web_summary() { return answer(listing_summary(state().shown)); }
 EMSCRIPTEN_KEEPALIVE int web_rows() { return static_cast<int>(state().shown.rows.size()); }
+// 1 when column `i` of the table (web_header) holds numbers, which the page
+// sorts as numbers; 0 for text or a column that is not there.
+EMSCRIPTEN_KEEPALIVE int web_column_is_number(int i) {
+  const std::vector<const listing_column*> columns = listing_columns(state().shown);
+  return i >= 0 && static_cast<std::size_t>(i) < columns.size() &&
+         columns[static_cast<std::size_t>(i)]->number;
+}
 
 // The view's files for download, made when asked for: the table as CSV and
 // the map as SVG, both as rimview writes them.

@@ -775,8 +775,8 @@
     const tbody = ui.table.tBodies[0];
     const headRow = ui.table.tHead.rows[0];
     const beyondColumn = () => state.header.indexOf('beyond');
-    // Which columns hold numbers, sorted as numbers: all but the name.
-    const numeric = (column) => state.header[column] !== 'name';
+    // Which columns hold numbers, sorted as numbers: the listing says.
+    const numeric = (column) => M._web_column_is_number(column) === 1;
     const rowOfSlot = (slot) => {
       for (let i = 0; i < state.count; i++) if (String(state.ships[i * state.stride]) === slot) return i;
       return -1;
