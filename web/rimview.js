@@ -186,6 +186,17 @@
       };
       state.game = { files: about, ship: named('ship.hst'), shipxy: named('shipxy.hst') };
       state.failed = null;
+      // Nothing of the game before stays on show: until the new game has a
+      // view (the rim's fields may hold what rimview refuses), the table and
+      // the map are empty.
+      state.viewOk = false;
+      state.ships = null;
+      state.frame = null;
+      state.count = 0;
+      ui.map.classList.remove('loaded');
+      tbody.textContent = '';
+      texts = [];
+      setText(ui.summary, 'No view of this game yet: the rim is not set.');
       followed = null;
       pointed = -1;
       keyShip = -1;

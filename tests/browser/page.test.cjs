@@ -509,6 +509,18 @@ test('a rim field that rimview refuses turns the downloads off and says why; the
   await rested(page);
   const moved = rimwrapOf(dir, [2200, 1900, 700]);
   assert.ok((await download(page, 'Wrapped ship.hst')).bytes.equals(moved('ship.hst')));
+  // Another game loaded while a field is refused: nothing of either game
+  // on show, the downloads off, until the rim is good again.
+  await page.getByLabel('Radius', { exact: true }).fill('');
+  const other = sampleGame(9);
+  await loadFiles(page, gameFiles(other));
+  assert.equal((await tableOf(page)).rows.length, 0);
+  assert.equal(await page.locator('#map-canvas').isVisible(), false);
+  assert.deepEqual((await downloadsState(page)).off, allOff);
+  await page.getByLabel('Radius', { exact: true }).fill('700');
+  await rested(page);
+  assert.deepEqual((await tableOf(page)).rows, nativeView(other, [2200, 1900, 700]).rows);
+  assert.deepEqual((await downloadsState(page)).off, allOn);
 });
 
 test('the same files chosen again after they changed on disk are read anew, and the page names what it holds', async () => {
