@@ -78,7 +78,8 @@ const recorder = (selector) => `(() => {
 
 // Drags with the mouse from (x, y) to the right and back, `moves` moves of a
 // few pixels within `span` pixels, each one awaited until its frame is
-// painted, at some point of a frame as a hand's moves come.
+// painted, at some point of a frame as a hand's moves come. Each page is
+// first dragged 30 moves uncounted, so that neither is timed cold.
 async function drag(page, x, y, moves, span) {
   await page.evaluate(() => (window.benchTimes = []));
   await page.mouse.move(x, y);
@@ -171,6 +172,7 @@ const line = (name, st) => `${name}: median ${ms(st.median)}, p95 ${ms(st.p95)},
       if (moving === 70) await page.addScriptTag({ content: recorder('#map-canvas') });
       const edge = await page.evaluate(() => window.rimview.toPage(3000, 2000));
       const span = Math.max(2, Math.floor(85 / edge.perPixel));
+      await drag(page, edge.x, edge.y, 30, span);  // a drag to warm up, not counted
       const before = await page.evaluate(() => window.rimview.timings.length);
       const shown = stats(await drag(page, edge.x, edge.y, moves, span));
       const script = await page.evaluate((n) => window.rimview.timings.slice(n), before);
@@ -183,10 +185,24 @@ const line = (name, st) => `${name}: median ${ms(st.median)}, p95 ${ms(st.p95)},
                           module: stats(script.map((t) => t.module)), map: stats(script.map((t) => t.map)),
                           table: stats(script.map((t) => t.table)), rest };
     }
+    // 500 moving again, scrolled so that the table's first rows are in view
+    // below the map, where an update changes them in its frame.
+    await page.evaluate(() => window.scrollTo(0, document.getElementById('ships').getBoundingClientRect().top + window.scrollY - 700));
+    await page.waitForTimeout(200);
+    const low = await page.evaluate(() => window.rimview.toPage(3000, 2000));
+    if (low.y < 20 || low.y > 980) throw new Error('the rim is out of view: ' + low.y);
+    await drag(page, low.x, low.y, 30, Math.max(2, Math.floor(85 / low.perPixel)));
+    const rowsBefore = await page.evaluate(() => window.rimview.timings.length);
+    const withRows = stats(await drag(page, low.x, low.y, moves, Math.max(2, Math.floor(85 / low.perPixel))));
+    const rowsScript = await page.evaluate((n) => window.rimview.timings.slice(n), rowsBefore);
+    const inView = await page.evaluate(() => Array.from(document.getElementById('ships').tBodies[0].rows)
+      .filter((r) => { const b = r.getBoundingClientRect(); return b.bottom > 0 && b.top < window.innerHeight; }).length);
+    await page.evaluate(() => window.scrollTo(0, 0));
     const box = await page.locator('#map-canvas').boundingBox();
     const bare = await browser.newPage({ viewport: { width: 1400, height: 1000 } });
     await bare.setContent(barePage(Math.round(box.width), Math.round(box.height)));
     await bare.addScriptTag({ content: recorder('#bare') });
+    await drag(bare, 400, 400, 30, 85);
     const bareShown = stats(await drag(bare, 400, 400, moves, 85));
     await bare.close();
 
@@ -198,6 +214,9 @@ const line = (name, st) => `${name}: median ${ms(st.median)}, p95 ${ms(st.p95)},
       console.log(`    of which: module ${ms(r.module.median)}, map ${ms(r.map.median)}, table ${ms(r.table.median)} (medians)`);
       console.log(`  last move to the whole table: ${ms(r.rest)}`);
     }
+    console.log(`500 ships beyond the rim, ${inView} rows of the table in view below the map:`);
+    console.log('  ' + line('input to the frame painted', withRows));
+    console.log('  ' + line('the page\'s script for an update', stats(rowsScript.map((t) => t.module + t.map + t.table))));
     console.log(line('a bare canvas page, 500 ships drawn: input to the frame painted', bareShown));
     const r = results[500];
     const ratio = (a, b) => (a / b).toFixed(2);
