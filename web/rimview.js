@@ -47,13 +47,18 @@
   });
   if (ui.files.files && ui.files.files.length) chosen(ui.files.files);
 
-  createRimviewModule().then((module) => {
-    M = module;
-    start();
-  });
-
-  // Every load that ends, taken or refused, counts here: tests wait on it.
+  // Set by start(): reads a choice of files into the module.
   let loadFiles = null;
+  createRimviewModule().then(
+    (module) => {
+      M = module;
+      start();
+    },
+    (e) => {
+      const alert = $('load-alert');
+      alert.textContent = 'rimview: the page could not start its module: ' + (e && e.message ? e.message : e);
+      alert.hidden = false;
+    });
 
   function start() {
     const text = (f, ...args) => M.UTF8ToString(f(...args));
@@ -144,6 +149,7 @@
 
     // The chosen or dropped files, read here and handed to the module as
     // one folder; rimview's own reading decides whether they make a game.
+    // Every load that ends, taken or refused, counts: tests wait on it.
     loadFiles = async function (files) {
       try {
         await takeFiles(files);
@@ -317,15 +323,18 @@
 
     // ---------------------------------------------------------- downloads
 
-    // On only for a game shown whole, with no failed load since and fields
-    // that rimview takes; the state said in words, and announced when it
-    // changes.
+    // The downloads are on only for a game shown whole, with no failed load
+    // since and fields that rimview takes; why they are off, in words, which
+    // the page shows and announces when they change.
+    function whyOff() {
+      if (!state.game) return 'The downloads need a game: choose its files.';
+      if (state.failed) return 'The downloads are off: the files last chosen are not a game, and the game still shown is not the one chosen.';
+      if (state.rimError) return 'The downloads are off while the rim\'s fields hold what rimview refuses: ' + state.rimError;
+      if (!state.viewOk) return 'The downloads are off until the rim is set.';
+      return '';
+    }
     function refreshDownloads() {
-      let why = '';
-      if (!state.game) why = 'The downloads need a game: choose its files.';
-      else if (state.failed) why = 'The downloads are off: the files last chosen are not a game, and the game still shown is not the one chosen.';
-      else if (state.rimError) why = 'The downloads are off while the rim\'s fields hold what rimview refuses: ' + state.rimError;
-      else if (!state.viewOk) why = 'The downloads are off until the rim is set.';
+      const why = whyOff();
       for (const b of downloads) if (b.disabled !== (why !== '')) b.disabled = why !== '';
       if (state.game) {
         setText(ui.getShip, 'Wrapped ' + state.game.ship);
@@ -359,7 +368,9 @@
       return { code, files };
     }
 
-    const live = () => !ui.getShip.disabled;
+    // Whether the downloads are on, asked again at each press rather than
+    // trusted to the buttons' state.
+    const live = () => whyOff() === '';
     function offerWrapped(which) {
       if (!live()) return;
       const { code, files } = wrappedFiles();
