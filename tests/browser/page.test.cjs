@@ -875,3 +875,22 @@ test('the rows in view follow an input at once, the whole table once input rests
   await rested(page);
   assert.deepEqual((await tableOf(page)).rows, want.rows);
 });
+
+test('the map is drawn at the device\'s pixel ratio', async () => {
+  const sharp = await openPage({ deviceScaleFactor: 2 });
+  try {
+    const { page } = sharp;
+    await loadFiles(page, gameFiles(sampleGame(1)));
+    await setRim(page, 2000, 2000, 1000);
+    const canvas = await page.evaluate(() => {
+      const c = document.getElementById('map-canvas'), box = c.getBoundingClientRect();
+      return { ratio: devicePixelRatio, width: c.width, height: c.height, css: [box.width, box.height] };
+    });
+    assert.equal(canvas.ratio, 2);
+    assert.ok(Math.abs(canvas.width - 2 * canvas.css[0]) <= 1 && Math.abs(canvas.height - 2 * canvas.css[1]) <= 1,
+              JSON.stringify(canvas));
+    assert.deepEqual(sharp.errors, []);
+  } finally {
+    await sharp.browser.close();
+  }
+});
