@@ -25,7 +25,7 @@ constexpr char msg_read_shipxy[] = "Cannot read shipxy.hst file!\n ";
 constexpr char msg_read_ship[] = "Cannot read ship.hst file!\n ";
 constexpr char msg_write_shipxy[] = "Cannot write shipxy.hst file!\n ";
 constexpr char msg_write_ship[] = "Cannot write ship.hst file!\n ";
-constexpr char msg_done[] = "All's gone OK! Thanks using Rimwrap(v1.0) by Korvenlab!\n";
+const char* const msg_done = rimwrap_done_message;
 
 enum exit_code { exit_ok = 0, exit_setup = 1, exit_read = 2, exit_write = 3 };
 
@@ -109,11 +109,13 @@ bool write_record(reader& r, std::uint64_t at, const std::uint8_t* bytes, const 
   return false;
 }
 
-// A slot that the pass moves: both records as read and as they are to be.
+// A slot that the pass moves: both records as read and as they are to be,
+// and the ship record as it is between the two steps of its rewrite (warp
+// and waypoint cleared, the position still the old one).
 struct slot_move {
   std::uint64_t ship_at = 0;
   std::uint64_t shipxy_at = 0;
-  ship_bytes old_ship{}, new_ship{};
+  ship_bytes old_ship{}, cleared_ship{}, new_ship{};
   shipxy_bytes old_xy{}, new_xy{};
 };
 
@@ -165,32 +167,64 @@ read_outcome read_slots(run_state& run, const coord& start, bool wrap) {
     allship.dyWaypoint = 0;
     m.new_xy = encode_shipxy(is_ship);
     m.new_ship = encode_ship(allship);
+    allship.x = decode_ship(m.old_ship).x;
+    allship.y = decode_ship(m.old_ship).y;
+    m.cleared_ship = encode_ship(allship);
     run.moves.push_back(m);
   }
   return {};
 }
 
-// Writes the moves in the order that a rerun after a power cut at any
-// moment heals: every new position record, then one sync of shipxy.hst,
-// then every new ship record, then one sync of ship.hst. A rerun decides
-// from the ship record alone: a slot whose position record is new but whose
-// ship record is old is moved again to the same place, both records
-// rewritten with the same bytes; a new ship record beside an old position
-// record would stand on the rim, never to be moved again, so no ship record
-// is written before every position record is durable. A failed write or
-// sync is a write failure of that file: its message, exit code 3.
+// Writes one record of every move, from `from` to `to` (members of
+// slot_move), in slot order; false at the first that fails. An
+// `intermediate` step skips the records it would not change (a ship with
+// no warp and no waypoint has nothing to clear), and `written` tells
+// whether it wrote any.
+template <typename Bytes>
+bool write_all(reader& r, const std::vector<slot_move>& moves, std::uint64_t slot_move::*at,
+               Bytes slot_move::*from, Bytes slot_move::*to, bool intermediate, bool& written) {
+  written = false;
+  for (const slot_move& m : moves) {
+    if (intermediate && m.*from == m.*to) continue;
+    written = true;
+    if (!write_record(r, m.*at, (m.*to).data(), (m.*from).data(), (m.*to).size())) return false;
+  }
+  return true;
+}
+
+// Writes the moves in an order that a rerun after a power cut at any moment
+// heals, with a sync of the file between the steps, so that no step begins
+// before the one before it is on the disk:
+//   1. every new position record, then a sync of shipxy.hst;
+//   2. every ship record with its warp and waypoint cleared but its old
+//      position, then a sync of ship.hst (skipped where nothing changes);
+//   3. every ship record with its new position, then a sync of ship.hst.
+// A rerun decides from the ship record's position alone. Up to step 3 that
+// is the old position, so the rerun moves the ship again, to the same place,
+// and writes the same bytes. A new position in a ship record beside an old
+// position record, or beside the old warp and waypoint, would stand on the
+// rim and never be moved again: that is why the position comes last, in
+// its own step. A disk writes a sector whole but may keep one sector of a
+// write and not the next, and the warp and waypoint of some slots lie in
+// another sector than their position (slot 154 at 4096-byte sectors; nine
+// slots at 512), so clearing them in the same write as the position would
+// leave such a tear. A failed write or sync is a write failure of that
+// file: its message, exit code 3.
 read_outcome write_moves(run_state& run) {
-  for (const slot_move& m : run.moves) {
-    if (!write_record(run.positions, m.shipxy_at, m.new_xy.data(), m.old_xy.data(), m.new_xy.size()))
-      return {exit_write, msg_write_shipxy};
-  }
-  if (!run.positions.disk->sync(run.positions.disk->context, run.positions.file))
+  const disk_interface& disk = *run.ships.disk;
+  bool written = false;
+  if (!write_all(run.positions, run.moves, &slot_move::shipxy_at, &slot_move::old_xy, &slot_move::new_xy,
+                 false, written) ||
+      !disk.sync(disk.context, run.positions.file))
     return {exit_write, msg_write_shipxy};
-  for (const slot_move& m : run.moves) {
-    if (!write_record(run.ships, m.ship_at, m.new_ship.data(), m.old_ship.data(), m.new_ship.size()))
-      return {exit_write, msg_write_ship};
-  }
-  if (!run.ships.disk->sync(run.ships.disk->context, run.ships.file)) return {exit_write, msg_write_ship};
+  if (!write_all(run.ships, run.moves, &slot_move::ship_at, &slot_move::old_ship, &slot_move::cleared_ship,
+                 true, written) ||
+      (written && !disk.sync(disk.context, run.ships.file)))
+    return {exit_write, msg_write_ship};
+  if (!write_all(run.ships, run.moves, &slot_move::ship_at, &slot_move::cleared_ship, &slot_move::new_ship,
+                 false, written) ||
+      !disk.sync(disk.context, run.ships.file))
+    return {exit_write, msg_write_ship};
   return {};
 }
 
@@ -313,6 +347,8 @@ int wrap_pass(run_log& log, run_state& run, const std::string& dir, bool log_cre
 }
 
 }  // namespace
+
+const char rimwrap_done_message[] = "All's gone OK! Thanks using Rimwrap(v1.0) by Korvenlab!\n";
 
 int rimwrap_run(const disk_interface& disk, int argc, const char* const* argv) {
   // Without a directory there is nowhere to put a log.

@@ -20,4 +20,7 @@
 // that a rerun after any failure gives the files of one clean run.
 int rimwrap_run(const disk_interface& disk, int argc, const char* const* argv);
 
+// The message a run that completed leaves in the log.
+extern const char rimwrap_done_message[];
+
 #endif  // RIMWRAP_PASS_H

@@ -78,12 +78,17 @@ TEST(Faults, FullDeviceInTheMiddleOfTheRun) {
   const coord rim{2000, 2000, 1000, 0};
   newcoord fin422;
   ASSERT_EQ(c_out_of_range(&rim, 0, 0, &fin422), 1);
+  // Slot 422's warp and waypoint lie in the unallocated page and are 0
+  // already, so its first step writes nothing; its new position is the
+  // write that needs the page. Slot 480's ship record has had its first
+  // step then, not its last.
   game_files expected{ship_file, u.shipxy_file()};
   for (const int slot : {1, 38, 421}) wrap_slot(expected, slot, {1000, 2000});
   game_files all_wrapped = expected;
   wrap_slot(all_wrapped, 422, fin422);
   wrap_slot(all_wrapped, 480, {1000, 2000});
   expected.positions = all_wrapped.positions;
+  std::fill_n(expected.ships.begin() + static_cast<std::ptrdiff_t>(ship_offset(480) + 7), 6, 0);
   EXPECT_FILES(fs.path, expected, r);
 }
 
@@ -150,19 +155,22 @@ TEST(Faults, WriteFailuresStopAtTheRecordThatFailed) {
     const run_result r = run_rimwrap(args_for(d, rim_args), with_file_size_limit(4096));
     EXPECT_EQ(r.exit_code, 3) << r;
     EXPECT_EQ(log_in(d), msg_write_ship) << r;
+    // Every position record is written before the first ship record, and
+    // the warp and waypoint of every ship are cleared before any ship gets
+    // its new position: slots 1 and 2 have theirs cleared when slot 100's
+    // ship record fails.
     universe expected = u;
-    wrap_slot(expected, 1, {1000, 2000});
-    wrap_slot(expected, 2, {1000, 2000});
-    // Every position record is written before the first ship record.
-    expected.positions[99].x = 1000;
-    expected.positions[299].x = 1000;
+    for (const std::size_t i : {0u, 1u, 99u, 299u}) expected.positions[i].x = 1000;
+    for (const std::size_t i : {0u, 1u})
+      expected.ships[i].warp = expected.ships[i].dxWaypoint = expected.ships[i].dyWaypoint = 0;
     EXPECT_FILES(d, expected, r);
   }
 }
 
 // Slots 2 and 5 lie beyond the rim: record writes 1 and 2 are their
-// position records, 3 and 4 (after the sync of shipxy.hst) their ship
-// records.
+// position records; after the sync of shipxy.hst, 3 and 4 their ship
+// records with warp and waypoint cleared; after a sync of ship.hst, 5 and
+// 6 their ship records with the new positions.
 universe two_to_move() {
   universe u;
   u.place(2, 3100, 2000);
@@ -170,20 +178,19 @@ universe two_to_move() {
   return u;
 }
 
-// The game of two_to_move() after the first `positions` position records
-// and the first `ships` ship records of its run.
-universe two_after(int positions, int ships) {
+// The game of two_to_move() after the first `positions` position records,
+// the first `cleared` first steps and the first `ships` last steps of the
+// ship records.
+universe two_after(int positions, int cleared, int ships) {
   universe u = two_to_move();
-  const universe all = [] {
-    universe w = two_to_move();
-    wrap_slot(w, 2, {1000, 2000});
-    wrap_slot(w, 5, {2000, 3000});
-    return w;
-  }();
+  universe all = u;
+  wrap_slot(all, 2, {1000, 2000});
+  wrap_slot(all, 5, {2000, 3000});
   for (const int slot : {2, 5}) {
     const int nth = slot == 2 ? 1 : 2;
     const std::size_t i = static_cast<std::size_t>(slot - 1);
     if (positions >= nth) u.positions[i] = all.positions[i];
+    if (cleared >= nth) u.ships[i].warp = u.ships[i].dxWaypoint = u.ships[i].dyWaypoint = 0;
     if (ships >= nth) u.ships[i] = all.ships[i];
   }
   return u;
@@ -194,12 +201,11 @@ TEST(FaultHook, AFailedWriteStopsTheRunAtThatRecord) {
   const struct {
     std::string fault;
     std::string message;
-    int positions, ships;  // records of each kind written before the failure
+    int positions, cleared, ships;  // records of each step written before the failure
   } cases[] = {
-      {"eio:1", msg_write_shipxy, 0, 0},
-      {"eio:2", msg_write_shipxy, 1, 0},
-      {"eio:3", msg_write_ship, 2, 0},
-      {"eio:4", msg_write_ship, 2, 1},
+      {"eio:1", msg_write_shipxy, 0, 0, 0}, {"eio:2", msg_write_shipxy, 1, 0, 0},
+      {"eio:3", msg_write_ship, 2, 0, 0},   {"eio:4", msg_write_ship, 2, 1, 0},
+      {"eio:5", msg_write_ship, 2, 2, 0},   {"eio:6", msg_write_ship, 2, 2, 1},
   };
   for (const auto& c : cases) {
     temp_dir d;
@@ -207,51 +213,52 @@ TEST(FaultHook, AFailedWriteStopsTheRunAtThatRecord) {
     const run_result r = run_rimwrap(args_for(d, rim_args), with_fault(c.fault));
     EXPECT_EQ(r.exit_code, 3) << r;
     EXPECT_EQ(log_in(d), c.message) << r;
-    EXPECT_FILES(d, two_after(c.positions, c.ships), r);
+    EXPECT_FILES(d, two_after(c.positions, c.cleared, c.ships), r);
   }
 }
 
-// Killed before the fourth record write, the run leaves both position
-// records and slot 2's ship record written; a normal run then finishes the
-// job.
+// Killed before the last record write, the run leaves both position
+// records, both ship records' first steps and slot 2's ship record written;
+// a normal run then finishes the job.
 TEST(FaultHook, KilledBeforeAWriteARerunFinishesTheJob) {
   if (!faulty_unavailable().empty()) GTEST_SKIP() << "skipped: " << faulty_unavailable();
   temp_dir d;
   two_to_move().write_to(d.path);
-  const run_result r = run_rimwrap(args_for(d, rim_args), with_fault("kill:4"));
+  const run_result r = run_rimwrap(args_for(d, rim_args), with_fault("kill:6"));
   EXPECT_TRUE(killed_by_fault_hook(r)) << r;
-  EXPECT_FILES(d, two_after(2, 1), r);
+  EXPECT_FILES(d, two_after(2, 2, 1), r);
   const run_result again = run_rimwrap(args_for(d, rim_args));
   EXPECT_EQ(again.exit_code, 0) << again;
-  EXPECT_FILES(d, two_after(2, 2), again);
+  EXPECT_FILES(d, two_after(2, 2, 2), again);
 }
 
 // A failed sync is a write failure of its file: sync 2 is that of
-// shipxy.hst, made before any ship record is written; sync 3 that of
-// ship.hst. Sync 1 makes the emptied log durable first.
+// shipxy.hst, made before any ship record is written; syncs 3 and 4 those
+// of ship.hst after each step. Sync 1 makes the emptied log durable first.
 TEST(FaultHook, AFailedSyncIsAWriteFailure) {
   if (!faulty_unavailable().empty()) GTEST_SKIP() << "skipped: " << faulty_unavailable();
   const struct {
     std::string fault;
-    int code;
     std::string message;
-    int ships;
+    int cleared, ships;
   } cases[] = {
-      {"syncfail:2", 3, msg_write_shipxy, 0},
-      {"syncfail:3", 3, msg_write_ship, 2},
+      {"syncfail:2", msg_write_shipxy, 0, 0},
+      {"syncfail:3", msg_write_ship, 2, 0},
+      {"syncfail:4", msg_write_ship, 2, 2},
   };
   for (const auto& c : cases) {
     temp_dir d;
     two_to_move().write_to(d.path);
     const run_result r = run_rimwrap(args_for(d, rim_args), with_fault(c.fault));
-    EXPECT_EQ(r.exit_code, c.code) << r;
+    EXPECT_EQ(r.exit_code, 3) << r;
     EXPECT_EQ(log_in(d), c.message) << r;
-    EXPECT_FILES(d, two_after(2, c.ships), r);
+    EXPECT_FILES(d, two_after(2, c.cleared, c.ships), r);
   }
 }
 
-// Cut after 12 bytes, slot 2's ship record holds its new warp, waypoint and
-// the first byte of dyWaypoint, and its old bytes from there on.
+// Cut after 12 bytes, slot 2's first ship record write leaves its new warp,
+// waypoint and the first byte of dyWaypoint, and its old bytes from there
+// on; the disk takes nothing more.
 TEST(FaultHook, AWriteCutShortIsAFailure) {
   if (!faulty_unavailable().empty()) GTEST_SKIP() << "skipped: " << faulty_unavailable();
   temp_dir d;
@@ -260,7 +267,7 @@ TEST(FaultHook, AWriteCutShortIsAFailure) {
   const run_result r = run_rimwrap(args_for(d, rim_args), with_fault("short:3:12"));
   EXPECT_EQ(r.exit_code, 3) << r;
   EXPECT_EQ(log_in(d), msg_write_ship) << r;
-  const universe wrapped = two_after(2, 2);
+  const universe wrapped = two_after(2, 2, 2);
   bytes ship_expected = u.ship_file();
   const bytes ship_new = wrapped.ship_file();
   const std::size_t at = ship_header_size + ship_size;

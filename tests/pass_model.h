@@ -33,8 +33,10 @@ void wrap_records(ship& s, shipxy& p, newcoord fin);
 void wrap_slot(game_files& f, int slot, newcoord fin);
 
 // One record written by a run, in the order the run writes them: the
-// position records of all moved slots in slot order, then (after a sync of
-// shipxy.hst) their ship records in slot order.
+// position records of all moved slots in slot order; then (after a sync of
+// shipxy.hst) their ship records with warp and waypoint cleared and the old
+// position, where that changes them; then (after a sync of ship.hst) their
+// ship records with the new position.
 struct record_write {
   int slot;
   bool ship_record;
