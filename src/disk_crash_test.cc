@@ -111,6 +111,7 @@ TEST(PowerCut, ManyMovesSampledStatesHeal) {
     if (slot != 331 && slot != 398 && slot != 465) moving.push_back(slot);
   moving.push_back(154);  // its warp and its position lie in two sectors
   crash_check_options o;
+  o.enumerate_up_to = 256;
   o.samples = 20;
   o.seed = 21;
   const crash_check_report r = check_power_cuts(crash_game(moving, true), wrap, o);

@@ -538,4 +538,16 @@ TEST(Concurrent, ASecondRunWaitsForTheLockOrGivesUp) {
   }
 }
 
+// The power-cut check of the crash disk (crash_check.h), run by the build
+// under test itself (rimwrap_faulty --crash-check), so that each compiler
+// and machine of the builds checks its own run: every state a cut leaves
+// heals on a rerun, and no log says done over files that are not clean.
+TEST(PowerCut, EveryStateHealsOnTheBuildUnderTest) {
+  if (!faulty_unavailable().empty()) GTEST_SKIP() << "skipped: " << faulty_unavailable();
+  const run_result r = run_rimwrap({"--crash-check"}, with_fault(""));
+  EXPECT_EQ(r.exit_code, 0) << r;
+  EXPECT_NE(r.out.find(target_text("three moves, an old log: ")), std::string::npos) << r;
+  std::cout << r.out;
+}
+
 }  // namespace
