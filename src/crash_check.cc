@@ -5,6 +5,7 @@
 
 #include "disk_crash.h"
 #include "pass.h"
+#include "paths.h"
 #include "prng.h"
 #include "records.h"
 
@@ -25,15 +26,15 @@ struct ship_pair {
 
 ship_pair pair_in(const memory_disk& m, const std::string& dir) {
   ship_pair p;
-  const auto s = m.files.find(dir + "/ship.hst");
-  const auto x = m.files.find(dir + "/shipxy.hst");
+  const auto s = m.files.find(compose_path(dir, ship_file_name));
+  const auto x = m.files.find(compose_path(dir, shipxy_file_name));
   if (s != m.files.end()) p.ships = s->second;
   if (x != m.files.end()) p.positions = x->second;
   return p;
 }
 
 bool log_says_done(const memory_disk& m, const std::string& dir) {
-  const auto it = m.files.find(dir + "/rimwrap.log");
+  const auto it = m.files.find(compose_path(dir, "rimwrap.log"));
   if (it == m.files.end()) return false;
   const std::string text(it->second.begin(), it->second.end());
   return text.find(rimwrap_done_message) != std::string::npos;
@@ -155,7 +156,7 @@ memory_disk crash_game(const std::vector<int>& moving, bool stale_log) {
     s.y = static_cast<std::int16_t>(2000 + std::lround(dist * std::sin(turn)));
   }
   memory_disk m;
-  std::vector<std::uint8_t>& ship_file = m.files["game/ship.hst"];
+  std::vector<std::uint8_t>& ship_file = m.files[compose_path("game", ship_file_name)];
   ship_file = {0xF4, 0x01};
   for (int slot = 1; slot <= slot_count; ++slot) {
     const ship& s = ships[static_cast<std::size_t>(slot - 1)];
@@ -163,14 +164,14 @@ memory_disk crash_game(const std::vector<int>& moving, bool stale_log) {
     ship_file.insert(ship_file.end(), b.begin(), b.end());
     positions[static_cast<std::size_t>(slot - 1)] = shipxy{s.x, s.y, s.race, 100};
   }
-  std::vector<std::uint8_t>& shipxy_file = m.files["game/shipxy.hst"];
+  std::vector<std::uint8_t>& shipxy_file = m.files[compose_path("game", shipxy_file_name)];
   for (const shipxy& p : positions) {
     const shipxy_bytes b = encode_shipxy(p);
     shipxy_file.insert(shipxy_file.end(), b.begin(), b.end());
   }
   if (stale_log) {
     const std::string done = rimwrap_done_message;
-    m.files["game/rimwrap.log"].assign(done.begin(), done.end());
+    m.files[compose_path("game", "rimwrap.log")].assign(done.begin(), done.end());
   }
   return m;
 }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <map>
 
+#include "paths.h"
+
 namespace {
 
 crash_recorder& recorder_of(void* context) { return *static_cast<crash_recorder*>(context); }
@@ -119,7 +121,7 @@ PASS_THROUGH(error_text, std::string, (void* context), (b.context))
 #undef PASS_THROUGH
 
 std::string directory_of(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
+  const std::size_t slash = path.find_last_of(path_separator);
   return slash == std::string::npos ? "" : path.substr(0, slash);
 }
 

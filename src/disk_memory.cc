@@ -19,23 +19,23 @@ bool failed(const char* why) {
 
 // The directory part of a path, "" for a bare name.
 std::string directory_of(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
+  const std::size_t slash = path.find_last_of(path_separator);
   return slash == std::string::npos ? "" : path.substr(0, slash);
 }
 
 // A directory is there when it is the current one or holds a file.
 bool is_directory(const memory_disk& m, std::string dir) {
-  while (!dir.empty() && dir.back() == '/') dir.pop_back();
+  while (!dir.empty() && dir.back() == path_separator) dir.pop_back();
   if (dir.empty() || dir == ".") return true;
-  const std::string prefix = dir + "/";
+  const std::string prefix = dir + path_separator;
   const auto it = m.files.lower_bound(prefix);
   return it != m.files.end() && it->first.compare(0, prefix.size(), prefix) == 0;
 }
 
 // The path of a directory's entries: "dir/", nothing for the current one.
 std::string entries_of(std::string dir) {
-  while (!dir.empty() && dir.back() == '/') dir.pop_back();
-  return dir.empty() || dir == "." ? "" : dir + "/";
+  while (!dir.empty() && dir.back() == path_separator) dir.pop_back();
+  return dir.empty() || dir == "." ? "" : dir + path_separator;
 }
 
 bool open_existing(void* context, const std::string& path, disk_file& f) {
@@ -111,7 +111,7 @@ bool memory_list_directory(void* context, const std::string& dir, std::vector<st
   for (auto it = m.files.lower_bound(prefix); it != m.files.end(); ++it) {
     if (it->first.compare(0, prefix.size(), prefix) != 0) break;
     const std::string rest = it->first.substr(prefix.size());
-    const std::string name = rest.substr(0, rest.find('/'));
+    const std::string name = rest.substr(0, rest.find(path_separator));
     if (names.empty() || names.back() != name) names.push_back(name);
   }
   return true;
@@ -134,7 +134,7 @@ disk_entry memory_examine(void* context, const std::string& path, bool) {
            : is_directory(m, path)  ? disk_kind::directory
                                     : disk_kind::missing;
   e.index = std::hash<std::string>{}(path);
-  if (e.kind != disk_kind::missing) e.name = path.substr(path.find_last_of('/') + 1);
+  if (e.kind != disk_kind::missing) e.name = path.substr(path.find_last_of(path_separator) + 1);
   return e;
 }
 

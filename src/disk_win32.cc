@@ -142,11 +142,14 @@ bool win_open_read(void*, const std::string& path, disk_file& f) {
 }
 
 // The file pointer goes to the new end, where the log's next message goes.
+// A file of that size already is left as it is: Wine fails SetEndOfFile on
+// a full disk even where nothing would change.
 bool win_truncate(void*, disk_file& f, std::uint64_t size) {
-  LARGE_INTEGER to;
+  LARGE_INTEGER to, now;
   to.QuadPart = static_cast<LONGLONG>(size);
-  return (SetFilePointerEx(handle_of(f), to, nullptr, FILE_BEGIN) != 0 && SetEndOfFile(handle_of(f)) != 0) ||
-         failed();
+  if (SetFilePointerEx(handle_of(f), to, nullptr, FILE_BEGIN) == 0 || GetFileSizeEx(handle_of(f), &now) == 0)
+    return failed();
+  return now.QuadPart == to.QuadPart || SetEndOfFile(handle_of(f)) != 0 || failed();
 }
 
 bool win_sync(void*, disk_file& f) { return FlushFileBuffers(handle_of(f)) != 0 || failed(); }
@@ -161,7 +164,10 @@ bool win_sync_directory(void*, const std::string&) { return true; }
 // every 10 ms with LOCKFILE_FAIL_IMMEDIATELY, so that the wait is bounded.
 constexpr DWORD lock_offset_high = 0x40000000u;  // 2^62
 
+// A device such as NUL has no ranges to lock; it holds no records that
+// another run could share, so there is nothing to wait for.
 bool win_lock(void*, disk_file& f, bool exclusive, unsigned timeout_ms) {
+  if (GetFileType(handle_of(f)) != FILE_TYPE_DISK) return true;
   const DWORD how = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
   for (unsigned waited = 0;; waited += 10) {
     OVERLAPPED o{};
@@ -177,6 +183,10 @@ bool win_lock(void*, disk_file& f, bool exclusive, unsigned timeout_ms) {
 // Windows keeps no owner that this tool compares: 0, as user() gives.
 disk_entry win_examine_open(void*, disk_file& f) {
   disk_entry e;
+  if (GetFileType(handle_of(f)) != FILE_TYPE_DISK) {  // a device such as NUL: no file index
+    e.kind = disk_kind::other;
+    return e;
+  }
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(handle_of(f), &info)) {
     failed();
