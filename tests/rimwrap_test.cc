@@ -257,6 +257,27 @@ TEST(Links, AGameOfAnotherUserReachesNoFileOfRoots) {
   }
 }
 
+// The cause line stays one line whatever the path holds: control bytes of
+// the path (a line feed, an escape) are shown as \xHH.
+TEST(Links, TheCauseLineShowsControlBytesOfThePath) {
+  if (target_is_windows())
+    GTEST_SKIP() << "skipped under " << launcher_name() << ": Wine shows a Unix link as the file it leads to";
+  temp_dir base;
+  const std::string game = base / "a\nb\x1b";
+  mkdir(game.c_str(), 0755);
+  universe u;
+  u.write_to(game);
+  ASSERT_EQ(symlink((game + "/ship.hst").c_str(), (game + "/rimwrap.log").c_str()), 0);
+  const run_result r = run_rimwrap(args_for(game));
+  EXPECT_EQ(r.exit_code, 1) << r;
+  EXPECT_EQ(r.err, "rimwrap: " + base.path +
+                       "/a\\x0Ab\\x1B/rimwrap.log: refused as the log: a symbolic link, "
+                       "which is never followed\n" +
+                       msg_log_failed)
+      << r;
+  EXPECT_FILES(game, u, r);
+}
+
 // An empty directory argument names no directory: message 1 as for one
 // that does not exist, and no log anywhere, least of all at the root.
 TEST(Links, AnEmptyDirectoryArgumentIsRefused) {
