@@ -1,8 +1,9 @@
 // Runs that stop at a record write, and runs that overlap: whatever happens
 // at any write, running rimwrap again with the same arguments must leave the
 // files of one uninterrupted run. That holds because a wrapped ship stands on
-// the rim and is not moved again, and the position record of a slot is
-// written before its ship record, whose position alone decides.
+// the rim and is not moved again, and the position in ship.hst, which alone
+// decides, is written last: after every position record and after the
+// ship's warp and waypoint are cleared.
 //
 // Two independent ways to stop the real program at its n-th record write:
 // strace's fault injection on the shipped binary, and the fault hook of the
