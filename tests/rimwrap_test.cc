@@ -40,8 +40,8 @@ TEST(Usage, NoArgumentsCreatesNoLog) {
 }
 
 // --help and --version as the only argument answer on standard output and
-// touch no file; with any other arguments around them they are what they
-// always were, a directory or a rim argument of a run.
+// touch no file; with any other arguments around them they are a directory
+// or a rim argument of a run.
 TEST(Usage, HelpAndVersionAloneAnswerOnStandardOutput) {
   temp_dir d;
   const run_result help = run_rimwrap({"--help"}, in_dir(d.path));
@@ -341,7 +341,7 @@ TEST(Pass, ShortFiles) {
   }
 }
 
-// Data copied from old systems often has upper-case names.
+// Data copied from a DOS machine often has upper-case names.
 TEST(Names, FilesWhoseNamesDifferOnlyInCaseAreFound) {
   temp_dir d;
   universe u;
@@ -384,7 +384,7 @@ TEST(Names, DirectoryArgumentForms) {
   }
 }
 
-// Rim arguments are read leniently, as the game's tools always have, except
+// Rim arguments are read leniently, so that no call is refused, except
 // that a radius that reads as negative moves nobody.
 TEST(Numbers, RimArgumentsAsTyped) {
   const struct {
