@@ -33,8 +33,11 @@ bool read_prefix(const disk_interface& disk, const std::string& path, std::size_
 
 game load_game(const disk_interface& disk, const std::string& dir) {
   game g;
-  if (disk.examine(disk.context, dir, true).kind != disk_kind::directory) {
-    g.error = dir + ": no such directory";
+  const disk_kind kind = disk.examine(disk.context, dir, true).kind;
+  if (kind != disk_kind::directory) {
+    g.error = dir + (kind == disk_kind::missing   ? ": no such directory"
+                     : kind == disk_kind::unknown ? ": cannot be examined: " + disk.error_text(disk.context)
+                                                  : ": not a directory");
     g.unreadable = true;
     return g;
   }

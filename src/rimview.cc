@@ -88,7 +88,9 @@ bool is_whole_number(const std::string& text) {
   return true;
 }
 
-// Splits off the options; what is left are the positional arguments.
+// Splits off the options; what is left are the positional arguments. "--"
+// ends the options: every argument after it is positional, so that a
+// directory named "-x" can be given.
 struct parsed {
   std::vector<std::string> args;
   bool csv = false;
@@ -101,9 +103,14 @@ struct parsed {
 
 parsed parse_options(int argc, char** argv) {
   parsed p;
+  bool options_ended = false;
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--help" || a == "-h") {
+    if (options_ended) {
+      p.args.push_back(a);
+    } else if (a == "--") {
+      options_ended = true;
+    } else if (a == "--help" || a == "-h") {
       p.help = true;
     } else if (a == "--csv") {
       p.csv = true;

@@ -488,6 +488,12 @@ TEST(Errors, EachWithItsMessageAndExitCode) {
       {{"map", d.path, "0", "0", "10", "-o"}, 1, "-o needs a value"},
       {{"sample", d.path, "--seed", "x"}, 1, "bad seed 'x'"},
       {{"list", d / "missing"}, 2, "no such directory"},
+      {{"list", d / "ship.hst"}, 2, "ship.hst: not a directory"},
+      // "--" ends the options: what follows is a directory, a number or a
+      // name, never an option.
+      {{"list", "--", "--help"}, 2, "--help: no such directory"},
+      {{"list", "--", d.path, "0", "0", "-5"}, 1, "bad RADIUS '-5'"},
+      {{"list", d.path, "--", "--csv"}, 1, "list needs DIR, and X Y RADIUS for a rim"},
       {{"list", no_xy.path}, 2, "shipxy.hst: No such file or directory"},
       {{"list", short_game.path}, 2, "ship.hst: holds only 10 complete records of 500"},
       {{"map", short_game.path, "0", "0", "1", "-o", short_game / "m.svg"},
@@ -520,6 +526,13 @@ TEST(Help, EveryCommandHasHelpAndThereIsAVersion) {
     EXPECT_EQ(r.exit_code, 0) << r;
     EXPECT_NE(r.out.find("usage: rimview"), std::string::npos) << r;
   }
+  // After "--" even a directory whose name begins with "-" is a directory.
+  temp_dir work;
+  const run_result made = run_rimview({"sample", "--", "-game"}, in_dir(work.path));
+  EXPECT_EQ(made.exit_code, 0) << made;
+  const run_result listed = run_rimview({"list", "--", "-game"}, in_dir(work.path));
+  EXPECT_EQ(listed.exit_code, 0) << listed;
+  EXPECT_NE(listed.out.find("500 slots read"), std::string::npos) << listed;
   const run_result v = run_rimview({"--version"});
   EXPECT_EQ(v.exit_code, 0) << v;
   EXPECT_EQ(v.out, target_text("rimview 1.0\n"));

@@ -56,7 +56,7 @@ TEST(Usage, HelpAndVersionAloneAnswerOnStandardOutput) {
   EXPECT_TRUE(std::filesystem::is_empty(d.path)) << "--help or --version left a file";
 
   const std::vector<std::vector<std::string>> runs = {
-      {"--help", "2000", "2000", "1000"}, {"--version", "a", "b", "c", "d"}, {"-h"}, {"--HELP"}};
+      {"--help", "2000", "2000", "1000"}, {"--version", "a", "b", "c", "d"}, {"--HELP"}};
   for (const std::vector<std::string>& args : runs) {
     const run_result r = run_rimwrap(args, in_dir(d.path));
     EXPECT_EQ(r.exit_code, 1) << r;
@@ -71,6 +71,41 @@ TEST(Usage, HelpAndVersionAloneAnswerOnStandardOutput) {
     EXPECT_EQ(r.out, "") << r;
     EXPECT_EQ(log_in(game), msg_usage) << r;
   }
+}
+
+// -h, and /? on Windows, are --help when no directory of that name exists;
+// where one does, it is the directory of a run as typed. The help points to
+// rimview check and writes the log's path with the platform's separator.
+TEST(Usage, ShortHelpIsHelpUnlessADirectoryHasItsName) {
+  temp_dir d;
+  const std::string help_start = target_text("usage: rimwrap DIR X Y RADIUS\n");
+  const std::string log_path = target_is_windows() ? "DIR\\rimwrap.log" : "DIR/rimwrap.log";
+  const struct {
+    std::string arg;
+    bool help;
+  } cases[] = {{"-h", true}, {"/?", target_is_windows()}, {"--help", true}, {"-help", false}};
+  for (const auto& c : cases) {
+    const run_result r = run_rimwrap({c.arg}, in_dir(d.path));
+    if (c.help) {
+      EXPECT_EQ(r.exit_code, 0) << r;
+      EXPECT_EQ(r.out.rfind(help_start, 0), 0u) << r;
+      EXPECT_NE(r.out.find(log_path), std::string::npos) << r;
+      EXPECT_NE(r.out.find("rimview check DIR"), std::string::npos) << r;
+      EXPECT_EQ(r.err, "") << r;
+    } else {
+      EXPECT_EQ(r.exit_code, 1) << r;
+      EXPECT_EQ(r.err, msg_log_failed) << r;
+      EXPECT_EQ(r.out, "") << r;
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(d.path)) << "help left a file";
+
+  std::filesystem::create_directory(d / "-h");
+  const run_result r = run_rimwrap({"-h"}, in_dir(d.path));
+  EXPECT_EQ(r.exit_code, 1) << r;
+  EXPECT_EQ(r.err, msg_usage) << r;
+  EXPECT_EQ(r.out, "") << r;
+  EXPECT_EQ(log_in(d / "-h"), msg_usage) << r;
 }
 
 // "C:\My Games\orion\" 2000 2000 1000 reaches a Windows program as one
