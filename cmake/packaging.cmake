@@ -236,6 +236,9 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${RIMWRAP_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # Depends computed by dpkg-shlibdeps
+# On removal, man-db's formatted copies of the pages go too (packaging/deb/postrm).
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/deb/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # rimwrap_1.0_amd64.deb
 # The architecture of the programs, not of the machine that packs them (an
 # ARM cross build packs on x86-64).
