@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "check.h"
 #include "disk.h"
 #include "game.h"
 #include "listing.h"
@@ -50,11 +51,19 @@ const char usage_sample[] =
     "Writes a synthetic game (ship.hst, shipxy.hst: 500 slots) into DIR, which is\n"
     "created if needed. The same seed gives the same game. Existing ship files are\n"
     "never overwritten.\n";
+const char usage_check[] =
+    "usage: rimview check DIR [X Y RADIUS]\n"
+    "Looks at everything rimwrap relies on in DIR (the directory, the log, both\n"
+    "ship files, their lengths and agreement, a run holding them, the free space)\n"
+    "and prints one line for each finding, with its cause and what to do; with a\n"
+    "rim also what rimwrap would do. Exit code 0 when rimwrap would run cleanly,\n"
+    "1 when it would not, 2 for a usage error.\n";
 const char usage_all[] =
     "usage: rimview COMMAND ...\n"
     "  rimview list DIR [X Y RADIUS] [--csv]             list the ships, and what a rim will do\n"
     "  rimview map DIR X Y RADIUS -o FILE.svg [--after]  draw it\n"
     "  rimview sample DIR [--seed N]                     make a sample game to try\n"
+    "  rimview check DIR [X Y RADIUS]                    why rimwrap would fail, if it would\n"
     "  rimview COMMAND --help                            help for one command\n"
     "  rimview --version\n";
 
@@ -355,6 +364,27 @@ int cmd_sample(const parsed& p) {
   return exit_ok;
 }
 
+// rimview check: its findings on standard output; exit code 0 when rimwrap
+// would run cleanly, 1 when it would not, 2 for a usage error.
+constexpr int check_exit_usage = 2;
+int cmd_check(const parsed& p) {
+  if (p.help) return std::fputs(usage_check, stdout), exit_ok;
+  if (!p.error.empty()) return usage_error(p.error, usage_check), check_exit_usage;
+  if (p.out || p.seed || p.csv || p.after)
+    return usage_error("check takes no -o, --seed, --csv or --after", usage_check), check_exit_usage;
+  if (p.args.size() != 1 && p.args.size() != 4)
+    return usage_error("check needs DIR, and X Y RADIUS for a rim", usage_check), check_exit_usage;
+  std::optional<coord> rim;
+  if (p.args.size() == 4) {
+    std::string error;
+    rim = parse_rim(p.args[1], p.args[2], p.args[3], error);
+    if (!rim) return usage_error(error, usage_check), check_exit_usage;
+  }
+  const check_report report = check_game(disk_platform(), check_platform_probes(), p.args[0], rim);
+  std::fputs(check_text(report, p.args[0]).c_str(), stdout);
+  return report.clean() ? exit_ok : 1;
+}
+
 // Runs the command; what it prints goes to standard output.
 int run_command(int argc, char** argv) {
   if (argc < 2) return std::fputs(usage_all, stderr), exit_usage;
@@ -366,9 +396,11 @@ int run_command(int argc, char** argv) {
   const char* usage = command == "list"     ? usage_list
                       : command == "map"    ? usage_map
                       : command == "sample" ? usage_sample
+                      : command == "check"  ? usage_check
                                             : nullptr;
   if (usage == nullptr) return usage_error("unknown command '" + command + "'", usage_all);
   const parsed p = parse_options(argc, argv);
+  if (command == "check") return cmd_check(p);
   if (!p.error.empty()) return usage_error(p.error, usage);
   if (command == "list") return cmd_list(p);
   if (command == "map") return cmd_map(p);
@@ -379,7 +411,9 @@ int run_command(int argc, char** argv) {
 bool prints(int argc, char** argv) {
   if (argc < 2) return false;
   const std::string command = argv[1];
-  if (command == "list" || command == "--help" || command == "-h" || command == "--version") return true;
+  if (command == "list" || command == "check" || command == "--help" || command == "-h" ||
+      command == "--version")
+    return true;
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--help" || a == "-h") return true;
