@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "disk.h"
+#include "escape.h"
 #include "game.h"
 #include "listing.h"
 #include "map.h"
@@ -68,13 +69,15 @@ void put_error(const std::string& text) {
 #endif
 }
 
+// Every message is one line that a terminal only shows: the arguments and
+// paths in it have their control bytes written as \xHH (show_text).
 int fail(int code, const std::string& message) {
-  put_error("rimview: " + message + "\n");
+  put_error("rimview: " + show_text(message) + "\n");
   return code;
 }
 
 int usage_error(const std::string& message, const char* usage) {
-  put_error("rimview: " + message + "\n" + usage);
+  put_error("rimview: " + show_text(message) + "\n" + usage);
   return exit_usage;
 }
 
