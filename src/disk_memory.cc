@@ -47,11 +47,12 @@ bool open_existing(void* context, const std::string& path, disk_file& f) {
   return true;
 }
 
-bool memory_open_log(void* context, const std::string& path, disk_file& f) {
+bool memory_open_log(void* context, const std::string& path, disk_file& f, bool& created) {
   memory_disk& m = disk_of(context);
   if (!is_directory(m, directory_of(path))) return failed("No such file or directory");
-  if (m.files.count(path) == 0 && is_directory(m, path)) return failed("Is a directory");
-  m.files[path].clear();
+  created = m.files.count(path) == 0;
+  if (created && is_directory(m, path)) return failed("Is a directory");
+  m.files[path];
   f.handle = 0;
   f.name = path;
   return true;
@@ -86,6 +87,16 @@ std::size_t memory_write_at(void* context, disk_file& f, std::uint64_t offset, c
   std::memcpy(file.data() + from, bytes, n);
   return n;
 }
+
+bool memory_truncate(void* context, disk_file& f, std::uint64_t size) {
+  disk_of(context).files[f.name].resize(static_cast<std::size_t>(size));
+  return true;
+}
+
+// Memory has nothing to make durable and no other process to wait for.
+bool memory_sync(void*, disk_file&) { return true; }
+bool memory_sync_directory(void*, const std::string&) { return true; }
+bool memory_lock(void*, disk_file&, bool, unsigned) { return true; }
 
 bool memory_entry_exists(void* context, const std::string& path) {
   const memory_disk& m = disk_of(context);
@@ -126,6 +137,10 @@ disk_entry memory_examine(void* context, const std::string& path, bool) {
   if (e.kind != disk_kind::missing) e.name = path.substr(path.find_last_of('/') + 1);
   return e;
 }
+
+disk_entry memory_examine_open(void* context, disk_file& f) { return memory_examine(context, f.name, true); }
+
+std::uint64_t memory_user(void*) { return 0; }
 
 // A directory of the map needs no making: it is there once a file is.
 bool memory_make_directory(void* context, const std::string& path) {
@@ -172,6 +187,12 @@ disk_interface memory_disk_interface(memory_disk& m) {
   d.read_at = memory_read_at;
   d.write_at = memory_write_at;
   d.close = memory_close;
+  d.truncate = memory_truncate;
+  d.sync = memory_sync;
+  d.sync_directory = memory_sync_directory;
+  d.lock = memory_lock;
+  d.examine_open = memory_examine_open;
+  d.user = memory_user;
   d.find_data_file = memory_find_data_file;
   d.entry_exists = memory_entry_exists;
   d.examine = memory_examine;

@@ -188,7 +188,10 @@ int rimwrap_run(const disk_interface& disk, int argc, const char* const* argv) {
 
   run_log log;
   log.disk = &disk;
-  if (!disk.open_log(disk.context, disk.find_data_file(disk.context, dir, log_file_name), log.file)) {
+  bool created = false;
+  if (!disk.open_log(disk.context, disk.find_data_file(disk.context, dir, log_file_name), log.file,
+                     created) ||
+      !disk.truncate(disk.context, log.file, 0)) {
     std::fputs(msg_log_failed, stderr);
     return exit_setup;
   }

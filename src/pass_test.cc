@@ -176,7 +176,17 @@ TEST(FaultPlan, ReadsOnlyWhatItKnows) {
   EXPECT_EQ(p.kind, fault_plan::cut_short);
   EXPECT_EQ(p.write_number, 7u);
   EXPECT_EQ(p.bytes_left, 3u);
-  for (const char* bad : {"eio", "eio:0", "eio:x", "kill:1:2", "short:1", "short:1:", "cut:1", "cut:1:2:3"})
+  p.lock_timeout_ms = 250;
+  EXPECT_TRUE(parse_fault_plan("hold:2:1500", p));
+  EXPECT_EQ(p.kind, fault_plan::hold_before);
+  EXPECT_EQ(p.write_number, 2u);
+  EXPECT_EQ(p.bytes_left, 1500u);
+  EXPECT_EQ(p.lock_timeout_ms, 250u) << "kept: it comes from elsewhere";
+  EXPECT_TRUE(parse_fault_plan("syncfail:4", p));
+  EXPECT_EQ(p.kind, fault_plan::fail_sync);
+  EXPECT_EQ(p.write_number, 4u);
+  for (const char* bad : {"eio", "eio:0", "eio:x", "kill:1:2", "short:1", "short:1:", "cut:1", "cut:1:2:3",
+                          "hold:1", "syncfail:0", "syncfail:1:2"})
     EXPECT_FALSE(parse_fault_plan(bad, p)) << bad;
 }
 

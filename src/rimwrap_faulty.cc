@@ -1,6 +1,8 @@
 // rimwrap_faulty: rimwrap with the fault table of disk_fault.h above the
 // platform's, following the instruction in the environment variable
-// RIMWRAP_FAULT. For the tests only; never installed.
+// RIMWRAP_FAULT, and waiting for another run's lock on ship.hst for
+// RIMWRAP_LOCK_TIMEOUT_MS milliseconds instead of the run's own wait when
+// that is set. For the tests only; never installed.
 #include <cstdio>
 #include <cstdlib>
 
@@ -18,9 +20,12 @@ int faulty_main(int argc, char** argv) {
   const char* set = std::getenv("RIMWRAP_FAULT");
   const char* text = set != nullptr ? set : "";
   static fault_plan plan;
+  if (const char* wait = std::getenv("RIMWRAP_LOCK_TIMEOUT_MS"))
+    plan.lock_timeout_ms = std::strtoul(wait, nullptr, 10);
   if (!parse_fault_plan(text, plan)) {
     std::fprintf(stderr,
-                 "rimwrap_faulty: RIMWRAP_FAULT='%s' is not kill:N, eio:N, short:N:K or cut:N:K (N >= 1)\n",
+                 "rimwrap_faulty: RIMWRAP_FAULT='%s' is not kill:N, eio:N, short:N:K, cut:N:K, hold:N:K or "
+                 "syncfail:N (N >= 1)\n",
                  text);
     return 125;
   }
