@@ -134,6 +134,29 @@ TEST(Sample, NeverOverwritesAGame) {
   EXPECT_FALSE(file_exists(d / "shipxy.hst"));
 }
 
+// As mkdir -p: the folders above DIR are made too (a fresh C:\games), and
+// the game in them is the one made anywhere else, with no other entry
+// beside it. A folder that cannot be made is named with the reason.
+TEST(Sample, MakesTheFoldersAboveIt) {
+  temp_dir d;
+  ASSERT_EQ(run_rimview({"sample", d / "flat", "--seed", "3"}).exit_code, 0);
+  const run_result r = run_rimview({"sample", d / "a/b/c/game", "--seed", "3"});
+  ASSERT_EQ(r.exit_code, 0) << r;
+  EXPECT_EQ(files_in(d / "a/b/c/game").ships, files_in(d / "flat").ships);
+  EXPECT_EQ(files_in(d / "a/b/c/game").positions, files_in(d / "flat").positions);
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(d / "a/b/c/game"))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"ship.hst", "shipxy.hst"}));
+  write_file(d / "plain", bytes{1});
+  const run_result refused = run_rimview({"sample", d / "plain/game"});
+  EXPECT_EQ(refused.exit_code, 1) << refused;
+  EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused;
+  EXPECT_NE(refused.err.find("plain"), std::string::npos) << refused;
+  EXPECT_EQ(read_file(d / "plain"), bytes{1});
+}
+
 // The preview of a sample, slot for slot, is what rimwrap then writes.
 TEST(List, PreviewAgreesWithRimwrap) {
   temp_dir d;
