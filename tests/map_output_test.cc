@@ -1,14 +1,18 @@
 // rimview's outputs: a map never replaces a file of any game and fails
 // closed, a picture is replaced whole or not at all, standard output errors
-// are reported, and a sample game is written whole or not at all. Real
-// faults where the machine allows them: a second user and a search-only
-// directory, a full tmpfs, /dev/full, a FIFO, closed descriptors, and under
-// Wine the same game through two drive letters.
+// are reported, a game is read only while no writer holds its lock, and a
+// sample game is written whole or not at all. Real faults where the machine
+// allows them: a second process holding a lock, a second user and a
+// search-only directory, a full tmpfs, /dev/full, a FIFO, closed
+// descriptors, and under Wine the same game through two drive letters.
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -44,6 +48,81 @@ void expect_refused(const run_result& r, const std::string& start, const std::st
   EXPECT_EQ(r.out, "") << what << r;
   EXPECT_EQ(r.err.rfind(start, 0), 0u) << what << r;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << what << r;
+}
+
+// A second process that holds a flock on `path`, exclusive or shared, as a
+// run of rimwrap holds one on ship.hst, for `seconds` or until it is ended.
+// `held` is false when it could not take it.
+struct lock_holder {
+  lock_holder(const std::string& path, bool exclusive, unsigned seconds) {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      close(ready[0]);
+      const int fd = open(path.c_str(), O_RDONLY);
+      const char ok = fd >= 0 && flock(fd, exclusive ? LOCK_EX : LOCK_SH) == 0 ? 'y' : 'n';
+      if (write(ready[1], &ok, 1) != 1) _exit(1);
+      sleep(seconds);
+      _exit(0);
+    }
+    close(ready[1]);
+    char answer = 'n';
+    held = pid > 0 && read(ready[0], &answer, 1) == 1 && answer == 'y';
+    close(ready[0]);
+  }
+  ~lock_holder() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  lock_holder(const lock_holder&) = delete;
+  lock_holder& operator=(const lock_holder&) = delete;
+  pid_t pid = -1;
+  bool held = false;
+};
+
+// rimview reads a game under a shared lock on ship.hst: while another
+// process holds it exclusively (a run of rimwrap), list and map wait a few
+// seconds, then give up with one line and exit code 2, writing nothing; a
+// lock let go meanwhile lets them read; a shared lock of another reader
+// does not stop them.
+TEST(Reading, WaitsForAWriterOfTheGameThenGivesUp) {
+  if (target_is_windows())
+    GTEST_SKIP() << "skipped under " << launcher_name() << ": a Linux flock does not lock a file for Windows";
+  hang_guard guard(120);
+  temp_dir d;
+  make_game(d / "game");
+  const run_result clean = run_rimview({"list", d / "game"});
+  ASSERT_EQ(clean.exit_code, 0) << clean;
+  {
+    lock_holder writer(d / "game/ship.hst", true, 60);
+    ASSERT_TRUE(writer.held);
+    for (const auto& args :
+         {std::vector<std::string>{"list", d / "game"}, map_args(d / "game", d / "m.svg")}) {
+      const run_result r = run_rimview(args);
+      EXPECT_EQ(r.exit_code, 2) << r;
+      EXPECT_EQ(r.out, "") << r;
+      EXPECT_EQ(r.err,
+                target_text("rimview: " + target_path(d / "game/ship.hst") +
+                            ": cannot be locked for reading: timed out waiting for another run holding a "
+                            "lock on it\n"))
+          << r;
+    }
+    EXPECT_FALSE(file_exists(d / "m.svg"));
+  }
+  {
+    lock_holder writer(d / "game/ship.hst", true, 1);
+    ASSERT_TRUE(writer.held);
+    const run_result r = run_rimview({"list", d / "game"});
+    EXPECT_EQ(r.exit_code, 0) << r;
+    EXPECT_EQ(r.out, clean.out) << r;
+  }
+  lock_holder reader(d / "game/ship.hst", false, 60);
+  ASSERT_TRUE(reader.held);
+  const run_result r = run_rimview(map_args(d / "game", d / "m.svg"));
+  EXPECT_EQ(r.exit_code, 0) << r;
+  EXPECT_TRUE(file_exists(d / "m.svg"));
 }
 
 // A FIFO without a writer in place of a ship file: list and map refuse it at
