@@ -95,11 +95,12 @@ TEST(Run, EachOutcomeWithItsLogAndExitCode) {
 
 // A record write cut after k bytes, for every k of a position record and of
 // a ship record: the record is put back as it was, the failure is reported,
-// and a rerun gives the files of one clean run.
+// and a rerun gives the files of one clean run. The writes are both
+// position records (slots 2 and 5), then both ship records.
 TEST(Run, ARecordCutShortIsPutBackAndARerunHeals) {
   const universe u = two_to_move();
-  for (const int n : {3, 4}) {  // slot 5's position record, then its ship record
-    const std::size_t size = n == 3 ? shipxy_size : ship_size;
+  for (const int n : {2, 4}) {  // slot 5's position record, then its ship record
+    const std::size_t size = n == 2 ? shipxy_size : ship_size;
     for (std::size_t k = 1; k < size; ++k) {
       memory_disk m = game_in_memory(u);
       fault_plan plan;
@@ -108,11 +109,15 @@ TEST(Run, ARecordCutShortIsPutBackAndARerunHeals) {
       const disk_interface faulty = fault_disk_interface(below, plan);
       const std::string at = "write " + std::to_string(n) + " cut after " + std::to_string(k);
       EXPECT_EQ(run(faulty, wrap), 3) << at;
-      EXPECT_EQ(as_text(m.files["game/rimwrap.log"]), n == 3 ? write_shipxy : write_ship) << at;
-      // Slot 2 done, slot 5's position record in when its ship record failed.
+      EXPECT_EQ(as_text(m.files["game/rimwrap.log"]), n == 2 ? write_shipxy : write_ship) << at;
+      // Slot 2's position record in, and slot 2's ship record too when
+      // slot 5's ship record failed; slot 5's failed record as it was.
       universe expected = two_moved();
       expected.ships[4] = u.ships[4];
-      if (n == 3) expected.positions[4] = u.positions[4];
+      if (n == 2) {
+        expected.ships[1] = u.ships[1];
+        expected.positions[4] = u.positions[4];
+      }
       EXPECT_EQ(first_difference(expected.ship_file(), m.files["game/ship.hst"]), "") << at;
       EXPECT_EQ(first_difference(expected.shipxy_file(), m.files["game/shipxy.hst"]), "") << at;
       EXPECT_EQ(run(memory_disk_interface(m), wrap), 0) << at;
@@ -122,12 +127,66 @@ TEST(Run, ARecordCutShortIsPutBackAndARerunHeals) {
   }
 }
 
+// A failed sync of a ship file is a write failure of that file: syncs 1
+// (the emptied log), 2 (shipxy.hst, before any ship record) and 3
+// (ship.hst). A rerun heals each.
+TEST(Run, AFailedSyncIsAWriteFailureOfItsFile) {
+  const universe u = two_to_move();
+  const struct {
+    const char* fault;
+    int code;
+    std::string log, err;
+    bool ships_written;
+  } cases[] = {
+      {"syncfail:1", 1, "",
+       "rimwrap: game/rimwrap.log: cannot be synced: Input/output error\n"
+       "Cannot update rimwrap.log! Prog. Aborted!\n",
+       false},
+      {"syncfail:2", 3, write_shipxy, "", false},
+      {"syncfail:3", 3, write_ship, "", true},
+  };
+  for (const auto& c : cases) {
+    memory_disk m = game_in_memory(u);
+    fault_plan plan;
+    ASSERT_TRUE(parse_fault_plan(c.fault, plan));
+    const disk_interface below = memory_disk_interface(m);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run(fault_disk_interface(below, plan), wrap), c.code) << c.fault;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err) << c.fault;
+    EXPECT_EQ(as_text(m.files["game/rimwrap.log"]), c.log) << c.fault;
+    const universe& ships = c.ships_written ? two_moved() : u;
+    EXPECT_EQ(first_difference(ships.ship_file(), m.files["game/ship.hst"]), "") << c.fault;
+    EXPECT_EQ(run(memory_disk_interface(m), wrap), 0) << c.fault;
+    EXPECT_EQ(first_difference(two_moved().ship_file(), m.files["game/ship.hst"]), "") << c.fault;
+    EXPECT_EQ(first_difference(two_moved().shipxy_file(), m.files["game/shipxy.hst"]), "") << c.fault;
+  }
+}
+
+// rimwrap_run keeps nothing from one run to the next: runs on two games,
+// one after the other and interleaved with a failed one, give each game's
+// own result.
+TEST(Run, RunsShareNothing) {
+  memory_disk a = game_in_memory(two_to_move());
+  universe other;
+  other.place(7, 2000, 3500);
+  memory_disk b = game_in_memory(other);
+  b.files["game/shipxy.hst"].resize(100);
+  EXPECT_EQ(run(memory_disk_interface(b), wrap), 2);
+  EXPECT_EQ(run(memory_disk_interface(a), wrap), 0);
+  EXPECT_EQ(first_difference(two_moved().ship_file(), a.files["game/ship.hst"]), "");
+  b = game_in_memory(other);
+  EXPECT_EQ(run(memory_disk_interface(b), wrap), 0);
+  wrap_slot(other, 7, {2000, 1000});
+  EXPECT_EQ(first_difference(other.ship_file(), b.files["game/ship.hst"]), "");
+  EXPECT_EQ(first_difference(other.shipxy_file(), b.files["game/shipxy.hst"]), "");
+}
+
 // On a disk that takes nothing more, the bytes of a cut record cannot be
 // put back: the failure is still reported, and nothing else is touched.
 TEST(Run, ARecordThatCannotBePutBackIsStillReported) {
   memory_disk m = game_in_memory(two_to_move());
   fault_plan plan;
-  ASSERT_TRUE(parse_fault_plan("short:2:12", plan));
+  ASSERT_TRUE(parse_fault_plan("short:3:12", plan));  // slot 2's ship record
   const disk_interface below = memory_disk_interface(m);
   EXPECT_EQ(run(fault_disk_interface(below, plan), wrap), 3);
   EXPECT_EQ(as_text(m.files["game/rimwrap.log"]), write_ship);

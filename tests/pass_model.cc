@@ -71,7 +71,7 @@ std::vector<int> run_outcome::moved() const {
   return slots;
 }
 
-run_outcome model_pass(const game_files& before, const std::optional<coord>& rim) {
+static run_outcome model_pass_in_slot_order(const game_files& before, const std::optional<coord>& rim) {
   run_outcome r;
   r.files = before;
   for (int slot = 1; slot <= slot_count; ++slot) {
@@ -95,6 +95,19 @@ run_outcome model_pass(const game_files& before, const std::optional<coord>& rim
       apply(r.files, r.writes[w], r.writes[w].content.size());
   }
   r.log = model_msg_done;
+  return r;
+}
+
+// The record writes of a run in the order the run makes them: every
+// position record first, then every ship record, each in slot order.
+static void in_write_order(run_outcome& r) {
+  std::stable_partition(r.writes.begin(), r.writes.end(),
+                        [](const record_write& w) { return !w.ship_record; });
+}
+
+run_outcome model_pass(const game_files& before, const std::optional<coord>& rim) {
+  run_outcome r = model_pass_in_slot_order(before, rim);
+  in_write_order(r);
   return r;
 }
 
