@@ -12,10 +12,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <thread>
 
 #include "test_util.h"
 
@@ -123,6 +125,51 @@ TEST(Reading, WaitsForAWriterOfTheGameThenGivesUp) {
   const run_result r = run_rimview(map_args(d / "game", d / "m.svg"));
   EXPECT_EQ(r.exit_code, 0) << r;
   EXPECT_TRUE(file_exists(d / "m.svg"));
+}
+
+// Waits until a run of rimwrap holds its lock on the game in `dir`: it
+// empties its log only then. False after 20 s.
+bool log_emptied(const std::string& dir) {
+  for (int i = 0; i < 2000; ++i) {
+    if (file_exists(dir + "/rimwrap.log") && read_file(dir + "/rimwrap.log").empty()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// A real run of rimwrap held half way, between the position record and the
+// ship record of the slot it wraps, holding its lock: rimview waits for it;
+// when the run goes on within the wait, rimview shows the game the run left,
+// and when it does not, rimview gives up with the lock's message, never
+// showing the half-written game. On every build: rimwrap's lock is the one
+// the platform's rimview waits for.
+TEST(Reading, NeverShowsAGameHalfWayThroughARun) {
+  if (!faulty_unavailable().empty()) GTEST_SKIP() << "skipped: " << faulty_unavailable();
+  hang_guard guard(120);
+  for (const bool lets_go : {true, false}) {
+    temp_dir d;
+    make_game(d / "game");
+    run_result held;
+    std::thread run([&] {
+      held = run_rimwrap(args_for(d / "game", {"2000", "2000", "1000"}),
+                         with_fault(lets_go ? "hold:2:1500" : "hold:2:7000"));
+    });
+    const bool holds = log_emptied(d / "game");
+    const run_result r = holds ? run_rimview({"list", d / "game"}) : run_result{};
+    run.join();
+    ASSERT_TRUE(holds) << "the held run never emptied its log" << held;
+    ASSERT_EQ(held.exit_code, 0) << held;
+    if (lets_go) {
+      const run_result after = run_rimview({"list", d / "game"});
+      EXPECT_EQ(r.exit_code, 0) << r;
+      EXPECT_EQ(r.out, after.out) << "not the game the run left" << r;
+    } else {
+      EXPECT_EQ(r.exit_code, 2) << r;
+      EXPECT_EQ(r.out, "") << r;
+      EXPECT_NE(r.err.find("cannot be locked for reading"), std::string::npos) << r;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r;
+    }
+  }
 }
 
 // A FIFO without a writer in place of a ship file: list and map refuse it at
