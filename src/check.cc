@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "escape.h"
 #include "listing.h"
 #include "paths.h"
 #ifndef _WIN32
@@ -17,23 +18,6 @@ namespace {
 // ZFS) each rewritten record takes new blocks, at most both files' worth,
 // and an emptied log needs a block for its message.
 constexpr std::uint64_t space_needed = ship_file_used + shipxy_file_used + 4096;
-
-// A path as one line shows it: control bytes (a newline in a folder name)
-// as \xHH.
-std::string shown(const std::string& path) {
-  std::string out;
-  for (const char c : path) {
-    const unsigned char b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7f) {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", b);
-      out += hex;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
 
 // The state of one check: the table, the probes and the findings so far.
 struct checker {
@@ -140,7 +124,7 @@ void check_case(checker& c, const char* name) {
   }
   if (matches.size() < 2) return;
   std::string list;
-  for (const std::string& m : matches) list += (list.empty() ? "" : ", ") + shown(m);
+  for (const std::string& m : matches) list += (list.empty() ? "" : ", ") + show_text(m);
   const std::string path = compose_path(c.dir, name);
   if (exact) {
     c.warning(path, "other names differ from it only in case (" + list + "); rimwrap uses " + name,
@@ -416,17 +400,17 @@ std::string check_text(const check_report& report, const std::string& dir) {
   int problems = 0;
   int warnings = 0;
   for (const check_finding& f : report.findings) {
-    out +=
-        (f.blocks ? "problem: " : "warning: ") + shown(f.subject) + ": " + f.cause + "; " + f.remedy + "\n";
+    out += (f.blocks ? "problem: " : "warning: ") + show_text(f.subject) + ": " + f.cause + "; " + f.remedy +
+           "\n";
     ++(f.blocks ? problems : warnings);
   }
   if (!report.summary.empty()) out += "with this rim: " + report.summary + "\n";
   const std::string of =
       warnings == 0 ? "" : ", " + std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings");
   if (problems == 0) {
-    out += "rimwrap would run cleanly on " + shown(dir) + of + "\n";
+    out += "rimwrap would run cleanly on " + show_text(dir) + of + "\n";
   } else {
-    out += "rimwrap would not run cleanly on " + shown(dir) + ": " + std::to_string(problems) +
+    out += "rimwrap would not run cleanly on " + show_text(dir) + ": " + std::to_string(problems) +
            (problems == 1 ? " problem" : " problems") + of + "\n";
   }
   return out;
