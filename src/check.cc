@@ -193,13 +193,20 @@ std::optional<disk_entry> check_entry(checker& c, const std::string& path, const
   return e;
 }
 
-// Whether rimwrap could open the file for reading and writing; the open
-// changes nothing.
+// Whether rimwrap could open the file for reading and writing. Asked of
+// the probe where there is one, so that the file is not even opened for
+// writing (a program watching it would see a write's close); otherwise by
+// an open for update, which changes nothing either.
 bool check_writable(checker& c, const std::string& path) {
+  const char* remedy = "let this user write it (chmod u+w), or run rimwrap as its owner";
+  if (c.probes.may_write) {
+    if (c.may_write(path) != false) return true;
+    c.problem(path, "may not be written by this user, and rimwrap opens it for reading and writing", remedy);
+    return false;
+  }
   disk_file f;
   if (!c.disk.open_update(c.disk.context, path, f)) {
-    c.problem(path, "cannot be opened for reading and writing: " + c.disk.error_text(c.disk.context),
-              "let this user write it (chmod u+w), or run rimwrap as its owner");
+    c.problem(path, "cannot be opened for reading and writing: " + c.disk.error_text(c.disk.context), remedy);
     return false;
   }
   c.disk.close(c.disk.context, f);

@@ -140,8 +140,7 @@ const std::vector<broken_case>& cases() {
          chown((g + "/shipxy.hst").c_str(), second_user().uid, second_user().gid);
          return std::string();
        },
-       1, "problem: GAME/ship.hst: cannot be opened for reading and writing: Permission denied",
-       then_rimwrap::fails, true},
+       1, "problem: GAME/ship.hst: may not be written by this user", then_rimwrap::fails, true},
       {"no log, and the directory not writable for its user",
        [](const std::string& g) {
          if (std::string why = needs_root(); !why.empty()) return why;
