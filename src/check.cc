@@ -7,7 +7,11 @@
 #include "escape.h"
 #include "listing.h"
 #include "paths.h"
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+
+#include "text_win32.h"
+#else
 #include <sys/statvfs.h>
 #include <unistd.h>
 #endif
@@ -321,6 +325,15 @@ check_probes check_platform_probes() {
     struct statvfs s;
     if (statvfs(path.c_str(), &s) != 0) return std::nullopt;
     return static_cast<std::uint64_t>(s.f_bavail) * static_cast<std::uint64_t>(s.f_frsize);
+  };
+#else
+  // What this user may still write there, quotas included. Whether a file
+  // may be written is left to the open for update (its ACL, its read-only
+  // attribute, another program holding it).
+  p.free_bytes = [](const std::string& path) -> std::optional<std::uint64_t> {
+    ULARGE_INTEGER available;
+    if (!GetDiskFreeSpaceExW(wide_from_utf8(path).c_str(), &available, nullptr, nullptr)) return std::nullopt;
+    return static_cast<std::uint64_t>(available.QuadPart);
   };
 #endif
   return p;

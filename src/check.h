@@ -35,7 +35,8 @@ struct check_probes {
   std::optional<std::uint64_t> (*free_bytes)(const std::string& path) = nullptr;
 };
 
-// The probes of this platform (POSIX: access and statvfs; none on Windows).
+// The probes of this platform (POSIX: access and statvfs; Windows: the free
+// space alone).
 check_probes check_platform_probes();
 
 struct check_report {

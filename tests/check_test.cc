@@ -248,7 +248,7 @@ TEST(Check, AFullFileSystemIsAProblem) {
   fill_up(fs.path);
   const run_result r = run_rimview({"check", game});
   EXPECT_EQ(r.exit_code, 1) << r;
-  EXPECT_NE(r.out.find("problem: " + game + ": only "), std::string::npos) << r;
+  EXPECT_NE(r.out.find("problem: " + target_path(game) + ": only "), std::string::npos) << r;
   EXPECT_NE(r.out.find(" bytes free on its file system; make room"), std::string::npos) << r;
 }
 
