@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "number_args.h"
 #include "records.h"
 
 namespace {
@@ -114,7 +115,14 @@ void all_beyond(const fs::path& dir) { write_game(dir, 9000, 9000, 0, 2000); }
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int runs = argc > 1 ? std::atoi(argv[1]) : 200;
+  // RUNS is read strictly: a mistyped count is an error, not a run of 0.
+  const auto runs_read = argc > 1 ? parse_number(argv[1], 1, 1000000) : 200;
+  if (!runs_read) {
+    std::fprintf(stderr, "rimwrap_bench: bad RUNS '%s': expected a whole number from 1 to 1000000\n",
+                 argv[1]);
+    return 2;
+  }
+  const int runs = static_cast<int>(*runs_read);
   const fs::path self = fs::canonical("/proc/self/exe").parent_path();
   const std::string rimwrap = (self / "rimwrap").string();
   const std::string bare = (self / "bare_read").string();
