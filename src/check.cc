@@ -23,6 +23,11 @@ namespace {
 // and an emptied log needs a block for its message.
 constexpr std::uint64_t space_needed = ship_file_used + shipxy_file_used + 4096;
 
+// "1 ship", "2 ships".
+std::string count_of(int n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 // The state of one check: the table, the probes and the findings so far.
 struct checker {
   const disk_interface& disk;
@@ -299,13 +304,14 @@ void check_records(checker& c, const std::string& ship_path, const std::vector<s
   }
   if (beyond_count > 0)
     c.warning(ship_path,
-              "its count says " + std::to_string(count) + ", and " + std::to_string(beyond_count) +
-                  " occupied slots lie beyond it, the first slot " + std::to_string(first_beyond),
+              "its count says " + std::to_string(count) + ", and " +
+                  count_of(beyond_count, "occupied slot lies", "occupied slots lie") +
+                  " beyond it, the first slot " + std::to_string(first_beyond),
               "check the game with the host program; rimwrap reads all 500 slots whatever the count, and "
               "moves those ships too");
   if (disagree > 0)
     c.warning(compose_path(c.dir, "shipxy.hst"),
-              "disagrees with ship.hst on the position of " + std::to_string(disagree) + " ships (" +
+              "disagrees with ship.hst on the position of " + count_of(disagree, "ship", "ships") + " (" +
                   examples + (disagree > 3 ? "; ..." : "") + ")",
               "check that both files are of the same turn; rimwrap moves a ship by its ship.hst position and "
               "writes both");

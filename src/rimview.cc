@@ -68,7 +68,8 @@ const char usage_all[] =
     "  rimview sample DIR [--seed N]                     make a sample game to try\n"
     "  rimview check DIR [X Y RADIUS]                    why rimwrap would fail, if it would\n"
     "  rimview COMMAND --help                            help for one command\n"
-    "  rimview --version\n";
+    "  rimview --version\n"
+    "Options may stand anywhere after the command; -- ends them.\n";
 
 // Writes a message to standard error; on Windows through put_text, so that
 // a console shows the folder names in it as they are.

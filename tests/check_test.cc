@@ -127,7 +127,7 @@ const std::vector<broken_case>& cases() {
          return replace_bytes(g + "/shipxy.hst", 0, {1, 0, 2, 0}), std::string();
        },
        0,
-       "warning: GAME/shipxy.hst: disagrees with ship.hst on the position of 1 ships (slot 1 at (1568, 1743) "
+       "warning: GAME/shipxy.hst: disagrees with ship.hst on the position of 1 ship (slot 1 at (1568, 1743) "
        "and "
        "(1, 2))",
        then_rimwrap::clean},
