@@ -121,7 +121,7 @@ struct disk_interface {
 
   // The path under which to open `name` in `dir`: the name as given when it
   // exists; otherwise the one entry of the directory whose name equals it
-  // ignoring ASCII case (data copied from old systems is often upper-case).
+  // ignoring ASCII case (data copied from a DOS machine is often upper-case).
   // With no such entry, or several, the name as given. Where the system
   // ignores case itself (Windows) this is the composed path.
   std::string (*find_data_file)(void* context, const std::string& dir, const char* name);

@@ -40,8 +40,8 @@ TEST(Usage, NoArgumentsCreatesNoLog) {
 }
 
 // --help and --version as the only argument answer on standard output and
-// touch no file; with any other arguments around them they are what they
-// always were, a directory or a rim argument of a run.
+// touch no file; with any other arguments around them they are a directory
+// or a rim argument of a run.
 TEST(Usage, HelpAndVersionAloneAnswerOnStandardOutput) {
   temp_dir d;
   const run_result help = run_rimwrap({"--help"}, in_dir(d.path));
@@ -56,7 +56,7 @@ TEST(Usage, HelpAndVersionAloneAnswerOnStandardOutput) {
   EXPECT_TRUE(std::filesystem::is_empty(d.path)) << "--help or --version left a file";
 
   const std::vector<std::vector<std::string>> runs = {
-      {"--help", "2000", "2000", "1000"}, {"--version", "a", "b", "c", "d"}, {"-h"}, {"--HELP"}};
+      {"--help", "2000", "2000", "1000"}, {"--version", "a", "b", "c", "d"}, {"--HELP"}};
   for (const std::vector<std::string>& args : runs) {
     const run_result r = run_rimwrap(args, in_dir(d.path));
     EXPECT_EQ(r.exit_code, 1) << r;
@@ -71,6 +71,41 @@ TEST(Usage, HelpAndVersionAloneAnswerOnStandardOutput) {
     EXPECT_EQ(r.out, "") << r;
     EXPECT_EQ(log_in(game), msg_usage) << r;
   }
+}
+
+// -h, and /? on Windows, are --help when no directory of that name exists;
+// where one does, it is the directory of a run as typed. The help points to
+// rimview check and writes the log's path with the platform's separator.
+TEST(Usage, ShortHelpIsHelpUnlessADirectoryHasItsName) {
+  temp_dir d;
+  const std::string help_start = target_text("usage: rimwrap DIR X Y RADIUS\n");
+  const std::string log_path = target_is_windows() ? "DIR\\rimwrap.log" : "DIR/rimwrap.log";
+  const struct {
+    std::string arg;
+    bool help;
+  } cases[] = {{"-h", true}, {"/?", target_is_windows()}, {"--help", true}, {"-help", false}};
+  for (const auto& c : cases) {
+    const run_result r = run_rimwrap({c.arg}, in_dir(d.path));
+    if (c.help) {
+      EXPECT_EQ(r.exit_code, 0) << r;
+      EXPECT_EQ(r.out.rfind(help_start, 0), 0u) << r;
+      EXPECT_NE(r.out.find(log_path), std::string::npos) << r;
+      EXPECT_NE(r.out.find("rimview check DIR"), std::string::npos) << r;
+      EXPECT_EQ(r.err, "") << r;
+    } else {
+      EXPECT_EQ(r.exit_code, 1) << r;
+      EXPECT_EQ(r.err, msg_log_failed) << r;
+      EXPECT_EQ(r.out, "") << r;
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(d.path)) << "help left a file";
+
+  std::filesystem::create_directory(d / "-h");
+  const run_result r = run_rimwrap({"-h"}, in_dir(d.path));
+  EXPECT_EQ(r.exit_code, 1) << r;
+  EXPECT_EQ(r.err, msg_usage) << r;
+  EXPECT_EQ(r.out, "") << r;
+  EXPECT_EQ(log_in(d / "-h"), msg_usage) << r;
 }
 
 // "C:\My Games\orion\" 2000 2000 1000 reaches a Windows program as one
@@ -500,7 +535,7 @@ TEST(Pass, ShortFiles) {
   }
 }
 
-// Data copied from old systems often has upper-case names.
+// Data copied from a DOS machine often has upper-case names.
 TEST(Names, FilesWhoseNamesDifferOnlyInCaseAreFound) {
   temp_dir d;
   universe u;
@@ -543,7 +578,7 @@ TEST(Names, DirectoryArgumentForms) {
   }
 }
 
-// Rim arguments are read leniently, as the game's tools always have, except
+// Rim arguments are read leniently, so that no call is refused, except
 // that a radius that reads as negative moves nobody.
 TEST(Numbers, RimArgumentsAsTyped) {
   const struct {
