@@ -1,12 +1,30 @@
 # Installs the build into a scratch prefix and checks that exactly the
-# expected files land there.
+# expected files land there, then that the uninstall takes them all away and
+# leaves a file of someone else's. The manifest of a real install from this
+# build is kept as it was, so that its uninstall still works.
 #   cmake -DBUILD_DIR=... -DPREFIX=... -DVERSION=... -DWINDOWS=0|1 -DSTATIC=ON|OFF
-#         [-DBROWSER_PAGE=built page] -P check-install.cmake
+#         -DSOURCE_DIR=... [-DBROWSER_PAGE=built page] -P check-install.cmake
 file(REMOVE_RECURSE "${PREFIX}")
+set(manifest "${BUILD_DIR}/install_manifest.txt")
+set(kept_manifest "${BUILD_DIR}/install_manifest.txt.kept-by-install-test")
+if(EXISTS "${manifest}")
+  file(RENAME "${manifest}" "${kept_manifest}")
+endif()
+# Puts the real install's manifest back; called on every way out.
+macro(restore_manifest)
+  file(REMOVE "${manifest}")
+  if(EXISTS "${kept_manifest}")
+    file(RENAME "${kept_manifest}" "${manifest}")
+  endif()
+endmacro()
+macro(fail)
+  restore_manifest()
+  message(FATAL_ERROR ${ARGN})
+endmacro()
 execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${PREFIX}"
                 RESULT_VARIABLE rc OUTPUT_QUIET)
 if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "cmake --install failed: ${rc}")
+  fail("cmake --install failed: ${rc}")
 endif()
 if(WINDOWS)
   set(expected GPL-3.txt LGPL-3.txt LICENSE.txt LICENSES.txt MinGW-w64.txt README.txt doc/README.md
@@ -22,7 +40,8 @@ else()
   else()
     list(APPEND expected share/doc/rimwrap/changelog.gz share/doc/rimwrap/copyright)
   endif()
-  list(APPEND expected share/man/man1/rimview.1 share/man/man1/rimwrap.1)
+  list(APPEND expected share/man/man1/rimview.1 share/man/man1/rimwrap.1
+       share/bash-completion/completions/rimview share/bash-completion/completions/rimwrap)
   if(BROWSER_PAGE)
     list(APPEND expected share/rimwrap/rimview.html)
   endif()
@@ -31,16 +50,34 @@ list(SORT expected)
 file(GLOB_RECURSE found LIST_DIRECTORIES false RELATIVE "${PREFIX}" "${PREFIX}/*")
 list(SORT found)
 if(NOT found STREQUAL expected)
-  message(FATAL_ERROR "installed:\n  ${found}\nexpected:\n  ${expected}")
+  fail("installed:\n  ${found}\nexpected:\n  ${expected}")
 endif()
 # The installed programs run and give the project's version.
 if(NOT WINDOWS)
   foreach(program rimview rimwrap)
     execute_process(COMMAND "${PREFIX}/bin/${program}" --version RESULT_VARIABLE rc OUTPUT_VARIABLE out)
     if(NOT rc EQUAL 0 OR NOT out STREQUAL "${program} ${VERSION}\n")
-      message(FATAL_ERROR "installed ${program} --version: exit ${rc}, '${out}', expected '${program} ${VERSION}'")
+      fail("installed ${program} --version: exit ${rc}, '${out}', expected '${program} ${VERSION}'")
     endif()
   endforeach()
 endif()
+# The uninstall: every installed file goes, the project's own folders too; a
+# file that is not the project's stays, with the folders that hold it.
+file(WRITE "${PREFIX}/share/doc/other/notes" "not rimwrap's\n")
+execute_process(COMMAND ${CMAKE_COMMAND} -DMANIFEST=${manifest} -P ${SOURCE_DIR}/cmake/uninstall.cmake
+                RESULT_VARIABLE rc OUTPUT_QUIET)
+if(NOT rc EQUAL 0)
+  fail("the uninstall failed: ${rc}")
+endif()
+file(GLOB_RECURSE left LIST_DIRECTORIES true RELATIVE "${PREFIX}" "${PREFIX}/*")
+foreach(path IN LISTS left)
+  if(path MATCHES "rimwrap|rimview")
+    fail("left after the uninstall: ${path} (all: ${left})")
+  endif()
+endforeach()
+if(NOT EXISTS "${PREFIX}/share/doc/other/notes")
+  fail("the uninstall removed a file that is not the project's")
+endif()
+restore_manifest()
 file(REMOVE_RECURSE "${PREFIX}")
-message(STATUS "installed exactly: ${found}")
+message(STATUS "installed exactly: ${found}; the uninstall took them all away")

@@ -13,7 +13,9 @@
 #                                     changelog.gz
 #
 #   cmake --install BUILD --prefix P   programs in P/bin, pages in P/share/man/man1, the
-#                                      README and the licences in P/share/doc/rimwrap
+#                                      README and the licences in P/share/doc/rimwrap, the
+#                                      bash completions in P/share/bash-completion/completions
+#   cmake --build BUILD --target uninstall   takes it all away again (install_manifest.txt)
 #
 # The Windows zip is flat: the two .exe, README.txt (for Windows hosts) and
 # the licences at its top, the full README and the manual pages as text in
@@ -133,6 +135,9 @@ else()
   install(TARGETS rimwrap rimview RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${RIMWRAP_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # Where bash-completion looks, for the system's prefix and for ~/.local.
+  install(FILES packaging/bash-completion/rimwrap packaging/bash-completion/rimview
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
   if(RIMWRAP_STATIC)
     # GMP, MPFR and glibc are inside the programs: their licences go along.
     licence_note(${doc}/LICENSES "")
@@ -160,6 +165,10 @@ else()
     install(FILES ${RIMWRAP_BROWSER_PAGE} DESTINATION ${CMAKE_INSTALL_DATADIR}/rimwrap)
   endif()
 endif()
+
+# What `cmake --install` put in place, taken away again by its manifest.
+add_custom_target(uninstall COMMAND ${CMAKE_COMMAND} -DMANIFEST=${PROJECT_BINARY_DIR}/install_manifest.txt
+                                    -P ${PROJECT_SOURCE_DIR}/cmake/uninstall.cmake VERBATIM)
 
 if(BUILD_TESTING)
   # A test that cannot run here says so and is reported as skipped.
@@ -196,7 +205,8 @@ if(BUILD_TESTING)
     add_test(NAME install_layout
              COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -DPREFIX=${PROJECT_BINARY_DIR}/install-test
                      -DVERSION=${PROJECT_VERSION} -DWINDOWS=${WIN32} -DSTATIC=${RIMWRAP_STATIC}
-                     -DBROWSER_PAGE=${RIMWRAP_BROWSER_PAGE} -P ${PROJECT_SOURCE_DIR}/cmake/check-install.cmake)
+                     -DBROWSER_PAGE=${RIMWRAP_BROWSER_PAGE} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+                     -P ${PROJECT_SOURCE_DIR}/cmake/check-install.cmake)
   endif()
 endif()
 
@@ -226,6 +236,9 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${RIMWRAP_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # Depends computed by dpkg-shlibdeps
+# On removal, man-db's formatted copies of the pages go too (packaging/deb/postrm).
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/deb/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # rimwrap_1.0_amd64.deb
 # The architecture of the programs, not of the machine that packs them (an
 # ARM cross build packs on x86-64).

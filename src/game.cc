@@ -5,15 +5,22 @@
 
 namespace {
 
-// Reads at most `limit` bytes of a file; false with `error` set when the
-// file cannot be opened or read.
-bool read_prefix(const disk_interface& disk, const std::string& path, std::size_t limit,
+// How long rimview waits for a run of rimwrap to let go of ship.hst. A run
+// holds its lock for the whole of its pass, a fraction of a second on any
+// disk, so a lock held longer is another program's, or a stopped run's.
+constexpr unsigned read_lock_wait_ms = 5000;
+
+// Opens a file for reading only; false with `error` set.
+bool open_file(const disk_interface& disk, const std::string& path, disk_file& f, std::string& error) {
+  if (disk.open_read(disk.context, path, f)) return true;
+  error = path + ": " + disk.error_text(disk.context);
+  return false;
+}
+
+// Reads at most `limit` bytes from the start of an open file; false with
+// `error` set when the file cannot be read.
+bool read_prefix(const disk_interface& disk, disk_file& f, const std::string& path, std::size_t limit,
                  std::vector<std::uint8_t>& out, std::string& error) {
-  disk_file f;
-  if (!disk.open_read(disk.context, path, f)) {
-    error = path + ": " + disk.error_text(disk.context);
-    return false;
-  }
   out.resize(limit);
   std::size_t got = 0;
   bool failed = false;
@@ -23,26 +30,48 @@ bool read_prefix(const disk_interface& disk, const std::string& path, std::size_
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
   }
-  disk.close(disk.context, f);
   out.resize(got);
   if (failed) error = path + ": read error";
   return !failed;
+}
+
+// Reads both files while holding a shared lock on ship.hst, the lock that
+// rimwrap holds exclusively for its whole pass: so the game read is the one
+// before a run or the one after it, never one half-written. The lock goes
+// with the close of ship.hst, after the read of both.
+bool read_locked(const disk_interface& disk, const std::string& ship_path, const std::string& xy_path,
+                 std::vector<std::uint8_t>& ships, std::vector<std::uint8_t>& xy, std::string& error) {
+  disk_file sf, xf;
+  if (!open_file(disk, ship_path, sf, error)) return false;
+  bool ok = disk.lock(disk.context, sf, false, read_lock_wait_ms);
+  if (!ok) error = ship_path + ": cannot be locked for reading: " + disk.error_text(disk.context);
+  ok = ok && read_prefix(disk, sf, ship_path, ship_file_used, ships, error);
+  if (ok && open_file(disk, xy_path, xf, error)) {
+    ok = read_prefix(disk, xf, xy_path, shipxy_file_used, xy, error);
+    disk.close(disk.context, xf);
+  } else {
+    ok = false;
+  }
+  disk.close(disk.context, sf);
+  return ok;
 }
 
 }  // namespace
 
 game load_game(const disk_interface& disk, const std::string& dir) {
   game g;
-  if (disk.examine(disk.context, dir, true).kind != disk_kind::directory) {
-    g.error = dir + ": no such directory";
+  const disk_kind kind = disk.examine(disk.context, dir, true).kind;
+  if (kind != disk_kind::directory) {
+    g.error = dir + (kind == disk_kind::missing   ? ": no such directory"
+                     : kind == disk_kind::unknown ? ": cannot be examined: " + disk.error_text(disk.context)
+                                                  : ": not a directory");
     g.unreadable = true;
     return g;
   }
   std::vector<std::uint8_t> ships, xy;
   const std::string ship_path = disk.find_data_file(disk.context, dir, ship_file_name);
   const std::string xy_path = disk.find_data_file(disk.context, dir, shipxy_file_name);
-  if (!read_prefix(disk, ship_path, ship_file_used, ships, g.error) ||
-      !read_prefix(disk, xy_path, shipxy_file_used, xy, g.error)) {
+  if (!read_locked(disk, ship_path, xy_path, ships, xy, g.error)) {
     g.unreadable = true;
     return g;
   }

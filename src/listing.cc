@@ -8,25 +8,6 @@
 
 #include "rim.h"
 
-std::string show_name(const char (&name)[20]) {
-  std::size_t n = sizeof name;
-  while (n > 0 && (name[n - 1] == ' ' || name[n - 1] == '\0')) --n;
-  std::string out;
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto c = static_cast<unsigned char>(name[i]);
-    if (c == '\\') {
-      out += "\\\\";
-    } else if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-    } else {
-      char buf[5];
-      std::snprintf(buf, sizeof buf, "\\x%02X", c);
-      out += buf;
-    }
-  }
-  return out;
-}
-
 std::string csv_field(const std::string& s) {
   const bool formula = !s.empty() && std::strchr("=+-@\t\r", s[0]) != nullptr;
   const std::string cell = formula ? "'" + s : s;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "escape.h"
 #include "records.h"
 
 // One occupied slot, and what the rim (if any) does to it.
@@ -31,10 +32,6 @@ struct listing {
   std::size_t slots = 0;  // slots read
   int beyond = 0;
 };
-
-// The name with printable ASCII as it is, backslash doubled and every other
-// byte as \xHH; the padding of blanks and zeros at the end is left off.
-std::string show_name(const char (&name)[20]);
 
 // A text cell of the CSV, one that a spreadsheet opens as text: a cell
 // that begins with =, +, -, @, a tab or a carriage return would be taken as

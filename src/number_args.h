@@ -1,6 +1,6 @@
 // Every reading of a number from text: the two ways the programs read
 // their number arguments, side by side. rimwrap reads the rim's numbers
-// leniently, as it always has; rimview, the page and the helper programs
+// leniently, so that no call is refused; rimview, the page and the helper programs
 // read strictly, so that a mistyped number is an error and never a guess.
 #ifndef RIMWRAP_NUMBER_ARGS_H
 #define RIMWRAP_NUMBER_ARGS_H
@@ -12,7 +12,7 @@
 
 #include "records.h"
 
-// Reads a decimal integer the way the game's tools always have: leading
+// Reads a decimal integer leniently, so that no call is refused: leading
 // white space, one optional sign, then digits up to the first non-digit. The
 // digits wrap around in 32 bits and the result is reduced modulo 65536 into
 // -32768..32767. Nothing is ever rejected; no digits give 0.

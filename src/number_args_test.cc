@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST(ParseInt16, ReadsLikeTheGameTools) {
+TEST(ParseInt16, ReadsLeadingDigitsModulo65536) {
   const struct {
     const char* text;
     int value;

@@ -17,7 +17,7 @@ inline constexpr char path_separator = '/';
 std::string compose_path(const std::string& dir, const char* name);
 
 // Whether two file names are the same when ASCII letters are taken without
-// their case, as the old system took the names of the data files.
+// their case, as DOS file systems take the names of the data files.
 bool equal_ignoring_case(const char* a, const char* b);
 
 // The one entry of `names` that equals `name` ignoring ASCII case; empty

@@ -13,11 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "check.h"
 #include "disk.h"
+#include "escape.h"
 #include "game.h"
 #include "listing.h"
 #include "map.h"
 #include "number_args.h"
+#include "output_file.h"
 #include "paths.h"
 #include "records.h"
 #include "rim.h"
@@ -51,13 +54,22 @@ const char usage_sample[] =
     "Writes a synthetic game (ship.hst, shipxy.hst: 500 slots) into DIR, which is\n"
     "created if needed. The same seed gives the same game. Existing ship files are\n"
     "never overwritten.\n";
+const char usage_check[] =
+    "usage: rimview check DIR [X Y RADIUS]\n"
+    "Looks at everything rimwrap relies on in DIR (the directory, the log, both\n"
+    "ship files, their lengths and agreement, a run holding them, the free space)\n"
+    "and prints one line for each finding, with its cause and what to do; with a\n"
+    "rim also what rimwrap would do. Exit code 0 when rimwrap would run cleanly,\n"
+    "1 when it would not, 2 for a usage error.\n";
 const char usage_all[] =
     "usage: rimview COMMAND ...\n"
     "  rimview list DIR [X Y RADIUS] [--csv]             list the ships, and what a rim will do\n"
     "  rimview map DIR X Y RADIUS -o FILE.svg [--after]  draw it\n"
     "  rimview sample DIR [--seed N]                     make a sample game to try\n"
+    "  rimview check DIR [X Y RADIUS]                    why rimwrap would fail, if it would\n"
     "  rimview COMMAND --help                            help for one command\n"
-    "  rimview --version\n";
+    "  rimview --version\n"
+    "Options may stand anywhere after the command; -- ends them.\n";
 
 // Writes a message to standard error; on Windows through put_text, so that
 // a console shows the folder names in it as they are.
@@ -69,13 +81,15 @@ void put_error(const std::string& text) {
 #endif
 }
 
+// Every message is one line that a terminal only shows: the arguments and
+// paths in it have their control bytes written as \xHH (show_text).
 int fail(int code, const std::string& message) {
-  put_error("rimview: " + message + "\n");
+  put_error("rimview: " + show_text(message) + "\n");
   return code;
 }
 
 int usage_error(const std::string& message, const char* usage) {
-  put_error("rimview: " + message + "\n" + usage);
+  put_error("rimview: " + show_text(message) + "\n" + usage);
   return exit_usage;
 }
 
@@ -83,7 +97,9 @@ int usage_error(const std::string& message, const char* usage) {
 // an argument, never an option, so that one out of range is named as such.
 bool is_whole_number(const std::string& text) { return read_whole_number(text).well_formed; }
 
-// Splits off the options; what is left are the positional arguments.
+// Splits off the options; what is left are the positional arguments. "--"
+// ends the options: every argument after it is positional, so that a
+// directory named "-x" can be given.
 struct parsed {
   std::vector<std::string> args;
   bool csv = false;
@@ -96,9 +112,14 @@ struct parsed {
 
 parsed parse_options(int argc, char** argv) {
   parsed p;
+  bool options_ended = false;
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--help" || a == "-h") {
+    if (options_ended) {
+      p.args.push_back(a);
+    } else if (a == "--") {
+      options_ended = true;
+    } else if (a == "--help" || a == "-h") {
       p.help = true;
     } else if (a == "--csv") {
       p.csv = true;
@@ -141,121 +162,6 @@ int cmd_list(const parsed& p) {
   return exit_ok;
 }
 
-// The files of a game: a map written over one of them destroys the game.
-const char* const game_file_names[] = {ship_file_name, shipxy_file_name, "rimwrap.log"};
-
-bool is_game_file_name(const std::string& name) {
-  for (const char* g : game_file_names) {
-    if (equal_ignoring_case(name.c_str(), g)) return true;
-  }
-  return false;
-}
-
-// The last part of a path and what stands before it ("" for a bare name).
-std::size_t last_separator(const std::string& path) {
-#ifdef _WIN32
-  return path.find_last_of("/\\:");
-#else
-  return path.find_last_of('/');
-#endif
-}
-std::string base_name(const std::string& path) {
-  const std::size_t at = last_separator(path);
-  return at == std::string::npos ? path : path.substr(at + 1);
-}
-std::string directory_part(const std::string& path) {
-  const std::size_t at = last_separator(path);
-  return at == std::string::npos ? "" : path.substr(0, at + 1);
-}
-
-bool same_file(const disk_entry& a, const disk_entry& b) {
-  return a.volume == b.volume && a.index == b.index;
-}
-
-// Why writing a picture to `out` could harm a game, or "" when it cannot.
-// Refused: a game file's name in any case, anywhere; a target that is the
-// same file as one of the game's (by identity, so through links, other
-// spellings and drive letters); a target that is no plain file; and
-// whenever that cannot be made sure of. A link at the target is replaced,
-// never followed, but one that leads to a game file is refused all the same.
-std::string output_refusal(const disk_interface& disk, const std::string& dir, const std::string& out) {
-  std::string name = base_name(out);
-#ifdef _WIN32
-  // Windows drops trailing dots and blanks: "ship.hst." is ship.hst.
-  while (!name.empty() && (name.back() == '.' || name.back() == ' ') && name != "." && name != "..")
-    name.pop_back();
-#endif
-  if (name.empty() || name == "." || name == "..") return "it names a directory";
-  if (is_game_file_name(name)) return "ship.hst, shipxy.hst and rimwrap.log are the files of a game";
-  const disk_entry at = disk.examine(disk.context, out, false);
-  // The name the entry really has, behind a short name such as SHIPXY~1.HST.
-  if (is_game_file_name(at.name)) return "ship.hst, shipxy.hst and rimwrap.log are the files of a game";
-  if (at.kind == disk_kind::directory) return "it is a directory";
-  if (at.kind == disk_kind::other) return "it is a FIFO, socket or device, not a file";
-  if (at.kind == disk_kind::unknown) return "it cannot be examined: " + disk.error_text(disk.context);
-  if (at.kind == disk_kind::missing) return "";
-  const disk_entry target = disk.examine(disk.context, out, true);
-  if (target.kind == disk_kind::unknown) return "where it leads cannot be examined";
-  if (target.kind == disk_kind::missing) return "";
-  std::vector<std::string> names;
-  if (!disk.list_directory(disk.context, dir, names))
-    return "the game's directory cannot be listed to make sure it is none of the game's files: " +
-           disk.error_text(disk.context);
-  for (const std::string& n : names) {
-    if (!is_game_file_name(n)) continue;
-    const disk_entry g = disk.examine(disk.context, compose_path(dir, n.c_str()), true);
-    if (g.kind == disk_kind::unknown)
-      return "the game's " + n + " cannot be examined to make sure it is not that file";
-    if (g.kind != disk_kind::missing && same_file(g, target)) return "it is the game's " + n;
-  }
-  return "";
-}
-
-// Writes `n` bytes from the start of the new file `f` and closes it; false
-// with `error` naming `name` and the first failure, of the write or the
-// close. The caller removes the file then.
-bool write_and_close(const disk_interface& disk, disk_file& f, const std::string& name,
-                     const std::uint8_t* data, std::size_t n, std::string& error) {
-  bool ok = disk.write_at(disk.context, f, 0, data, n) == n;
-  if (!ok) error = name + ": " + disk.error_text(disk.context);
-  if (!disk.close(disk.context, f) && ok) {
-    ok = false;
-    error = name + ": " + disk.error_text(disk.context);
-  }
-  return ok;
-}
-
-// Writes `text` to a new file beside `out` and renames it over `out` when
-// it is complete: an existing picture is replaced whole or not at all, and
-// a link at `out` is replaced, not followed. False with `error` set; the
-// new file is then removed.
-bool write_replacing(const disk_interface& disk, const std::string& out, const std::string& text,
-                     std::string& error) {
-  disk_file f;
-  std::string temp;
-  for (int i = 0; i < 1000; ++i) {
-    temp = directory_part(out) + "." + base_name(out) + "." + std::to_string(i) + ".tmp";
-    if (disk.create_new(disk.context, temp, f)) break;
-    if (!disk.entry_exists(disk.context, temp)) {
-      error = temp + ": " + disk.error_text(disk.context);
-      return false;
-    }
-    temp.clear();
-  }
-  if (temp.empty()) {
-    error = out + ": no free name for a new file beside it";
-    return false;
-  }
-  const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
-  bool ok = write_and_close(disk, f, out, data, text.size(), error);
-  if (ok && !disk.rename(disk.context, temp, out, true)) {
-    ok = false;
-    error = out + ": " + disk.error_text(disk.context);
-  }
-  if (!ok) disk.remove(disk.context, temp);
-  return ok;
-}
-
 int cmd_map(const parsed& p) {
   if (p.help) return std::fputs(usage_map, stdout), exit_ok;
   if (p.args.size() != 4 || !p.out) return usage_error("map needs DIR X Y RADIUS and -o FILE.svg", usage_map);
@@ -274,50 +180,6 @@ int cmd_map(const parsed& p) {
   return exit_ok;
 }
 
-// Writes a whole file under a new name; false with `error` set, the file
-// then removed.
-bool write_new(const disk_interface& disk, const std::string& path, const std::vector<std::uint8_t>& bytes,
-               std::string& error) {
-  disk_file f;
-  if (!disk.create_new(disk.context, path, f)) {
-    error = path + ": " + disk.error_text(disk.context);
-    return false;
-  }
-  const bool ok = write_and_close(disk, f, path, bytes.data(), bytes.size(), error);
-  if (!ok) disk.remove(disk.context, path);
-  return ok;
-}
-
-// Writes both files of a sample game under new names and gives them their
-// own names at the end, never over an existing entry: a failure anywhere
-// leaves no part of a game behind.
-bool write_game(const disk_interface& disk, const std::string& dir, const sample_game& s,
-                std::string& error) {
-  const std::string ship_path = compose_path(dir, ship_file_name);
-  const std::string xy_path = compose_path(dir, shipxy_file_name);
-  const std::string ship_temp = compose_path(dir, ".ship.hst.new");
-  const std::string xy_temp = compose_path(dir, ".shipxy.hst.new");
-  // Left by a run that was stopped half way, if at all.
-  disk.remove(disk.context, ship_temp);
-  disk.remove(disk.context, xy_temp);
-  if (!write_new(disk, ship_temp, ship_file_image(slot_count, s.ships), error)) return false;
-  if (!write_new(disk, xy_temp, shipxy_file_image(s.positions), error)) {
-    disk.remove(disk.context, ship_temp);
-    return false;
-  }
-  if (!disk.rename(disk.context, ship_temp, ship_path, false)) {
-    error = ship_path + ": " + disk.error_text(disk.context);
-  } else if (!disk.rename(disk.context, xy_temp, xy_path, false)) {
-    error = xy_path + ": " + disk.error_text(disk.context);
-    disk.remove(disk.context, ship_path);
-  } else {
-    return true;
-  }
-  disk.remove(disk.context, ship_temp);
-  disk.remove(disk.context, xy_temp);
-  return false;
-}
-
 int cmd_sample(const parsed& p) {
   if (p.help) return std::fputs(usage_sample, stdout), exit_ok;
   if (p.args.size() != 1 || p.out || p.csv || p.after) return usage_error("sample needs DIR", usage_sample);
@@ -331,16 +193,39 @@ int cmd_sample(const parsed& p) {
   }
   const std::string& dir = p.args[0];
   const disk_interface& disk = disk_platform();
-  if (!disk.make_directory(disk.context, dir))
-    return fail(exit_usage, dir + ": " + disk.error_text(disk.context));
+  std::string error;
+  if (!make_directories(disk, dir, error)) return fail(exit_usage, error);
   for (const char* name : {ship_file_name, shipxy_file_name}) {
     const std::string path = disk.find_data_file(disk.context, dir, name);
     if (disk.entry_exists(disk.context, path))
       return fail(exit_usage, path + " exists: a sample never overwrites a game");
   }
-  std::string error;
-  if (!write_game(disk, dir, make_sample(seed), error)) return fail(exit_usage, error);
+  const sample_game s = make_sample(seed);
+  const std::vector<new_file> files = {{ship_file_name, ship_file_image(slot_count, s.ships)},
+                                       {shipxy_file_name, shipxy_file_image(s.positions)}};
+  if (!create_files(disk, dir, files, error)) return fail(exit_usage, error);
   return exit_ok;
+}
+
+// rimview check: its findings on standard output; exit code 0 when rimwrap
+// would run cleanly, 1 when it would not, 2 for a usage error.
+constexpr int check_exit_usage = 2;
+int cmd_check(const parsed& p) {
+  if (p.help) return std::fputs(usage_check, stdout), exit_ok;
+  if (!p.error.empty()) return usage_error(p.error, usage_check), check_exit_usage;
+  if (p.out || p.seed || p.csv || p.after)
+    return usage_error("check takes no -o, --seed, --csv or --after", usage_check), check_exit_usage;
+  if (p.args.size() != 1 && p.args.size() != 4)
+    return usage_error("check needs DIR, and X Y RADIUS for a rim", usage_check), check_exit_usage;
+  std::optional<coord> rim;
+  if (p.args.size() == 4) {
+    std::string error;
+    rim = parse_rim(p.args[1], p.args[2], p.args[3], error);
+    if (!rim) return usage_error(error, usage_check), check_exit_usage;
+  }
+  const check_report report = check_game(disk_platform(), check_platform_probes(), p.args[0], rim);
+  std::fputs(check_text(report, p.args[0]).c_str(), stdout);
+  return report.clean() ? exit_ok : 1;
 }
 
 // Runs the command; what it prints goes to standard output.
@@ -354,9 +239,11 @@ int run_command(int argc, char** argv) {
   const char* usage = command == "list"     ? usage_list
                       : command == "map"    ? usage_map
                       : command == "sample" ? usage_sample
+                      : command == "check"  ? usage_check
                                             : nullptr;
   if (usage == nullptr) return usage_error("unknown command '" + command + "'", usage_all);
   const parsed p = parse_options(argc, argv);
+  if (command == "check") return cmd_check(p);
   if (!p.error.empty()) return usage_error(p.error, usage);
   if (command == "list") return cmd_list(p);
   if (command == "map") return cmd_map(p);
@@ -367,7 +254,9 @@ int run_command(int argc, char** argv) {
 bool prints(int argc, char** argv) {
   if (argc < 2) return false;
   const std::string command = argv[1];
-  if (command == "list" || command == "--help" || command == "-h" || command == "--version") return true;
+  if (command == "list" || command == "check" || command == "--help" || command == "-h" ||
+      command == "--version")
+    return true;
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--help" || a == "-h") return true;

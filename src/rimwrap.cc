@@ -14,6 +14,7 @@
 
 #include "disk.h"
 #include "pass.h"
+#include "paths.h"
 #ifdef _WIN32
 #include "text_win32.h"
 #endif
@@ -26,23 +27,41 @@ constexpr bool windows_command_line = true;
 constexpr bool windows_command_line = false;
 #endif
 
-constexpr char usage_text[] =
+// The usage, in two parts around the platform's separator (paths.h), so
+// that the log's path reads as it is typed there.
+constexpr char usage_head[] =
     "usage: rimwrap DIR X Y RADIUS\n"
     "       rimwrap DIR A B C D\n"
     "Carries every ship of the game in DIR that has left the rim, the circle\n"
     "about (X, Y) with radius RADIUS, through the centre onto the far side of\n"
     "the rim, in ship.hst and shipxy.hst. With four arguments of any content\n"
     "after DIR it reads every slot and changes nothing. The outcome goes to\n"
-    "DIR/rimwrap.log and the exit code: 0 done, 1 set-up failure, 2 read\n"
-    "failure, 3 write failure. See rimwrap(1).\n";
+    "DIR";
+constexpr char usage_tail[] =
+    "rimwrap.log and the exit code: 0 done, 1 set-up failure, 2 read\n"
+    "failure, 3 write failure. See rimwrap(1).\n"
+    "Whatever the message, `rimview check DIR X Y RADIUS` says why a run\n"
+    "fails and what to do.\n";
+
+// Whether the only argument asks for help: --help always; -h, and /? on
+// Windows, unless a directory of that name exists, which stays a run's
+// directory as typed.
+bool asks_for_help(const char* arg) {
+  if (std::strcmp(arg, "--help") == 0) return true;
+  if (std::strcmp(arg, "-h") != 0 && !(windows_command_line && std::strcmp(arg, "/?") == 0)) return false;
+  const disk_interface& disk = disk_platform();
+  return disk.examine(disk.context, arg, true).kind != disk_kind::directory;
+}
 
 // `rimwrap --help` and `rimwrap --version`, as the only argument: a word
 // for whoever asks, before any run. True when it answered; every other
-// command line is a run as it always was.
+// command line is a run.
 bool answered_question(int argc, char** argv) {
   if (argc != 2) return false;
-  if (std::strcmp(argv[1], "--help") == 0) {
-    std::fputs(usage_text, stdout);
+  if (asks_for_help(argv[1])) {
+    std::fputs(usage_head, stdout);
+    std::fputc(path_separator, stdout);
+    std::fputs(usage_tail, stdout);
   } else if (std::strcmp(argv[1], "--version") == 0) {
     std::fputs("rimwrap " RIMWRAP_VERSION "\n", stdout);
   } else {

@@ -1,17 +1,23 @@
 // rimview's outputs: a map never replaces a file of any game and fails
 // closed, a picture is replaced whole or not at all, standard output errors
-// are reported, and a sample game is written whole or not at all. Real
-// faults where the machine allows them: a second user and a search-only
-// directory, a full tmpfs, /dev/full, a FIFO, closed descriptors, and under
-// Wine the same game through two drive letters.
+// are reported, a game is read only while no writer holds its lock, and a
+// sample game is written whole or not at all. Real faults where the machine
+// allows them: a second process holding a lock, a second user and a
+// search-only directory, a full tmpfs, /dev/full, a FIFO, closed
+// descriptors, and under Wine the same game through two drive letters.
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <thread>
 
 #include "test_util.h"
 
@@ -44,6 +50,126 @@ void expect_refused(const run_result& r, const std::string& start, const std::st
   EXPECT_EQ(r.out, "") << what << r;
   EXPECT_EQ(r.err.rfind(start, 0), 0u) << what << r;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << what << r;
+}
+
+// A second process that holds a flock on `path`, exclusive or shared, as a
+// run of rimwrap holds one on ship.hst, for `seconds` or until it is ended.
+// `held` is false when it could not take it.
+struct lock_holder {
+  lock_holder(const std::string& path, bool exclusive, unsigned seconds) {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      close(ready[0]);
+      const int fd = open(path.c_str(), O_RDONLY);
+      const char ok = fd >= 0 && flock(fd, exclusive ? LOCK_EX : LOCK_SH) == 0 ? 'y' : 'n';
+      if (write(ready[1], &ok, 1) != 1) _exit(1);
+      sleep(seconds);
+      _exit(0);
+    }
+    close(ready[1]);
+    char answer = 'n';
+    held = pid > 0 && read(ready[0], &answer, 1) == 1 && answer == 'y';
+    close(ready[0]);
+  }
+  ~lock_holder() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  lock_holder(const lock_holder&) = delete;
+  lock_holder& operator=(const lock_holder&) = delete;
+  pid_t pid = -1;
+  bool held = false;
+};
+
+// rimview reads a game under a shared lock on ship.hst: while another
+// process holds it exclusively (a run of rimwrap), list and map wait a few
+// seconds, then give up with one line and exit code 2, writing nothing; a
+// lock let go meanwhile lets them read; a shared lock of another reader
+// does not stop them.
+TEST(Reading, WaitsForAWriterOfTheGameThenGivesUp) {
+  if (target_is_windows())
+    GTEST_SKIP() << "skipped under " << launcher_name() << ": a Linux flock does not lock a file for Windows";
+  hang_guard guard(120);
+  temp_dir d;
+  make_game(d / "game");
+  const run_result clean = run_rimview({"list", d / "game"});
+  ASSERT_EQ(clean.exit_code, 0) << clean;
+  {
+    lock_holder writer(d / "game/ship.hst", true, 60);
+    ASSERT_TRUE(writer.held);
+    for (const auto& args :
+         {std::vector<std::string>{"list", d / "game"}, map_args(d / "game", d / "m.svg")}) {
+      const run_result r = run_rimview(args);
+      EXPECT_EQ(r.exit_code, 2) << r;
+      EXPECT_EQ(r.out, "") << r;
+      EXPECT_EQ(r.err,
+                target_text("rimview: " + target_path(d / "game/ship.hst") +
+                            ": cannot be locked for reading: timed out waiting for another run holding a "
+                            "lock on it\n"))
+          << r;
+    }
+    EXPECT_FALSE(file_exists(d / "m.svg"));
+  }
+  {
+    lock_holder writer(d / "game/ship.hst", true, 1);
+    ASSERT_TRUE(writer.held);
+    const run_result r = run_rimview({"list", d / "game"});
+    EXPECT_EQ(r.exit_code, 0) << r;
+    EXPECT_EQ(r.out, clean.out) << r;
+  }
+  lock_holder reader(d / "game/ship.hst", false, 60);
+  ASSERT_TRUE(reader.held);
+  const run_result r = run_rimview(map_args(d / "game", d / "m.svg"));
+  EXPECT_EQ(r.exit_code, 0) << r;
+  EXPECT_TRUE(file_exists(d / "m.svg"));
+}
+
+// Waits until a run of rimwrap holds its lock on the game in `dir`: it
+// empties its log only then. False after 20 s.
+bool log_emptied(const std::string& dir) {
+  for (int i = 0; i < 2000; ++i) {
+    if (file_exists(dir + "/rimwrap.log") && read_file(dir + "/rimwrap.log").empty()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// A real run of rimwrap held half way, between the position record and the
+// ship record of the slot it wraps, holding its lock: rimview waits for it;
+// when the run goes on within the wait, rimview shows the game the run left,
+// and when it does not, rimview gives up with the lock's message, never
+// showing the half-written game. On every build: rimwrap's lock is the one
+// the platform's rimview waits for.
+TEST(Reading, NeverShowsAGameHalfWayThroughARun) {
+  if (!faulty_unavailable().empty()) GTEST_SKIP() << "skipped: " << faulty_unavailable();
+  hang_guard guard(120);
+  for (const bool lets_go : {true, false}) {
+    temp_dir d;
+    make_game(d / "game");
+    run_result held;
+    std::thread run([&] {
+      held = run_rimwrap(args_for(d / "game", {"2000", "2000", "1000"}),
+                         with_fault(lets_go ? "hold:2:1500" : "hold:2:7000"));
+    });
+    const bool holds = log_emptied(d / "game");
+    const run_result r = holds ? run_rimview({"list", d / "game"}) : run_result{};
+    run.join();
+    ASSERT_TRUE(holds) << "the held run never emptied its log" << held;
+    ASSERT_EQ(held.exit_code, 0) << held;
+    if (lets_go) {
+      const run_result after = run_rimview({"list", d / "game"});
+      EXPECT_EQ(r.exit_code, 0) << r;
+      EXPECT_EQ(r.out, after.out) << "not the game the run left" << r;
+    } else {
+      EXPECT_EQ(r.exit_code, 2) << r;
+      EXPECT_EQ(r.out, "") << r;
+      EXPECT_NE(r.err.find("cannot be locked for reading"), std::string::npos) << r;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r;
+    }
+  }
 }
 
 // A FIFO without a writer in place of a ship file: list and map refuse it at

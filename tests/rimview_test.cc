@@ -134,6 +134,29 @@ TEST(Sample, NeverOverwritesAGame) {
   EXPECT_FALSE(file_exists(d / "shipxy.hst"));
 }
 
+// As mkdir -p: the folders above DIR are made too (a fresh C:\games), and
+// the game in them is the one made anywhere else, with no other entry
+// beside it. A folder that cannot be made is named with the reason.
+TEST(Sample, MakesTheFoldersAboveIt) {
+  temp_dir d;
+  ASSERT_EQ(run_rimview({"sample", d / "flat", "--seed", "3"}).exit_code, 0);
+  const run_result r = run_rimview({"sample", d / "a/b/c/game", "--seed", "3"});
+  ASSERT_EQ(r.exit_code, 0) << r;
+  EXPECT_EQ(files_in(d / "a/b/c/game").ships, files_in(d / "flat").ships);
+  EXPECT_EQ(files_in(d / "a/b/c/game").positions, files_in(d / "flat").positions);
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(d / "a/b/c/game"))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"ship.hst", "shipxy.hst"}));
+  write_file(d / "plain", bytes{1});
+  const run_result refused = run_rimview({"sample", d / "plain/game"});
+  EXPECT_EQ(refused.exit_code, 1) << refused;
+  EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused;
+  EXPECT_NE(refused.err.find("plain"), std::string::npos) << refused;
+  EXPECT_EQ(read_file(d / "plain"), bytes{1});
+}
+
 // The preview of a sample, slot for slot, is what rimwrap then writes.
 TEST(List, PreviewAgreesWithRimwrap) {
   temp_dir d;
@@ -488,6 +511,12 @@ TEST(Errors, EachWithItsMessageAndExitCode) {
       {{"map", d.path, "0", "0", "10", "-o"}, 1, "-o needs a value"},
       {{"sample", d.path, "--seed", "x"}, 1, "bad seed 'x'"},
       {{"list", d / "missing"}, 2, "no such directory"},
+      {{"list", d / "ship.hst"}, 2, "ship.hst: not a directory"},
+      // "--" ends the options: what follows is a directory, a number or a
+      // name, never an option.
+      {{"list", "--", "--help"}, 2, "--help: no such directory"},
+      {{"list", "--", d.path, "0", "0", "-5"}, 1, "bad RADIUS '-5'"},
+      {{"list", d.path, "--", "--csv"}, 1, "list needs DIR, and X Y RADIUS for a rim"},
       {{"list", no_xy.path}, 2, "shipxy.hst: No such file or directory"},
       {{"list", short_game.path}, 2, "ship.hst: holds only 10 complete records of 500"},
       {{"map", short_game.path, "0", "0", "1", "-o", short_game / "m.svg"},
@@ -513,6 +542,52 @@ TEST(Errors, EachWithItsMessageAndExitCode) {
   EXPECT_EQ(read_file(short_game / "ship.hst"), ships);
 }
 
+// An argument or path echoed in a message shows its control bytes as \xHH,
+// so that a name cannot drive the terminal or split a message in two: for
+// a directory, an output file, a seed, a command and an option, each of
+// list, map and sample. The message is the first line of standard error
+// (a usage error adds the usage after it) and nothing on it is a control.
+TEST(Errors, ArgumentsAreShownWithoutControlBytes) {
+  temp_dir d;
+  universe u;
+  std::filesystem::create_directory(d / "game");
+  u.write_to(d / "game");
+  write_file(d / "file", bytes{1});
+  const std::string bad = "e\x1b]0;x\x07\n\r\x7f";
+  const std::string shown = "e\\x1B]0;x\\x07\\x0A\\x0D\\x7F";
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    bool usage;
+  } cases[] = {
+      {{"list", d / bad}, 2, false},
+      {{"list", d / "game", bad, "0", "1"}, 1, true},
+      {{"map", d / bad, "0", "0", "1", "-o", d / "m.svg"}, 2, false},
+      {{"map", d / "game", "0", "0", "1", "-o", d / (bad + "/m.svg")}, 1, false},
+      {{"map", d / "game", "0", "0", "1", "-o", d / ("game/" + bad + "/.")}, 1, false},
+      {{"sample", d / ("file/" + bad)}, 1, false},
+      {{"sample", d / "new", "--seed", bad}, 1, true},
+      {{bad, d / "game"}, 1, true},
+      {{"list", d / "game", "--" + bad}, 1, true},
+  };
+  for (const auto& c : cases) {
+    const run_result r = run_rimview(c.args);
+    EXPECT_EQ(r.exit_code, c.code) << r;
+    const std::string first = r.err.substr(0, r.err.find('\n'));
+    EXPECT_NE(first.find(shown), std::string::npos) << "expected " << shown << " in the first line" << r;
+    if (!c.usage) {
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r;
+    }
+    for (std::size_t i = 0; i < r.err.size(); ++i) {
+      const auto b = static_cast<unsigned char>(r.err[i]);
+      const bool line_end = b == '\n' || (b == '\r' && i + 1 < r.err.size() && r.err[i + 1] == '\n');
+      EXPECT_FALSE((b < 0x20 || b == 0x7f) && !line_end) << "byte " << int(b) << " at " << i << r;
+    }
+    EXPECT_EQ(r.out, "") << r;
+  }
+  EXPECT_FALSE(file_exists(d / "new"));
+}
+
 TEST(Help, EveryCommandHasHelpAndThereIsAVersion) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"--help"}, {"list", "--help"}, {"map", "--help"}, {"sample", "--help"}}) {
@@ -520,6 +595,13 @@ TEST(Help, EveryCommandHasHelpAndThereIsAVersion) {
     EXPECT_EQ(r.exit_code, 0) << r;
     EXPECT_NE(r.out.find("usage: rimview"), std::string::npos) << r;
   }
+  // After "--" even a directory whose name begins with "-" is a directory.
+  temp_dir work;
+  const run_result made = run_rimview({"sample", "--", "-game"}, in_dir(work.path));
+  EXPECT_EQ(made.exit_code, 0) << made;
+  const run_result listed = run_rimview({"list", "--", "-game"}, in_dir(work.path));
+  EXPECT_EQ(listed.exit_code, 0) << listed;
+  EXPECT_NE(listed.out.find("500 slots read"), std::string::npos) << listed;
   const run_result v = run_rimview({"--version"});
   EXPECT_EQ(v.exit_code, 0) << v;
   EXPECT_EQ(v.out, target_text("rimview 1.0\n"));

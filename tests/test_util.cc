@@ -251,8 +251,9 @@ std::string launcher_name() {
 }
 
 // Wine maps the drive Z: to the root of the Linux file system.
+// "/?" is Windows' switch for help, not a path.
 std::string target_path(const std::string& path) {
-  if (!target_is_windows() || path.empty() || path[0] != '/') return path;
+  if (!target_is_windows() || path.empty() || path[0] != '/' || path == "/?") return path;
   std::string out = "Z:";
   for (const char c : path) out += c == '/' ? '\\' : c;
   return out;

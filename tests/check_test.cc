@@ -1,0 +1,280 @@
+// rimview check on directories broken in each way the machine can make:
+// each case asserts the finding's line and the exit code, and then runs
+// rimwrap on the same directory, whose outcome must agree with the
+// verdict: a clean check, a clean run; a problem, a failed run.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "test_util.h"
+
+namespace {
+
+// What rimwrap does on the directory after the check: it runs cleanly, it
+// fails, or it is not run (it would wait on a lock, or the outcome depends
+// on the file system).
+enum class then_rimwrap { clean, fails, not_run };
+
+struct broken_case {
+  const char* name;
+  // Breaks the game in `game`; returns why the machine cannot, or "".
+  std::function<std::string(const std::string& game)> breaks;
+  int code;
+  std::string line;  // expected in the output, "GAME" standing for the path
+  then_rimwrap rimwrap;
+  bool as_second_user = false;
+};
+
+std::string with_game(std::string text, const std::string& game) {
+  for (std::size_t at; (at = text.find("GAME")) != std::string::npos;) text.replace(at, 4, game);
+  return text;
+}
+
+// The sample game's first ship beyond the rim is in slot 12; a record's
+// x and y are at its bytes 4 to 7 (records.h).
+constexpr std::size_t ship_at(int slot) { return 2 + static_cast<std::size_t>(slot - 1) * 107; }
+
+void replace_bytes(const std::string& path, std::size_t at, const bytes& with) {
+  bytes b = read_file(path);
+  std::copy(with.begin(), with.end(), b.begin() + static_cast<std::ptrdiff_t>(at));
+  write_file(path, b);
+}
+
+std::string needs_root() { return geteuid() == 0 ? "" : "needs root for a second user's files"; }
+
+const std::vector<broken_case>& cases() {
+  static const std::vector<broken_case> all = {
+      {"a clean game", [](const std::string&) { return std::string(); }, 0,
+       "rimwrap would run cleanly on GAME", then_rimwrap::clean},
+      {"no such directory",
+       [](const std::string& g) { return std::filesystem::remove_all(g), std::string(); }, 1,
+       "problem: GAME: no such directory", then_rimwrap::fails},
+      {"a file as the directory",
+       [](const std::string& g) {
+         std::filesystem::remove_all(g);
+         write_file(g, bytes(10, 'x'));
+         return std::string();
+       },
+       1, "problem: GAME: not a directory", then_rimwrap::fails},
+      {"the log a symbolic link",
+       [](const std::string& g) { return symlink("ship.hst", (g + "/rimwrap.log").c_str()), std::string(); },
+       1, "problem: GAME/rimwrap.log: a symbolic link", then_rimwrap::fails},
+      {"the log a directory",
+       [](const std::string& g) { return mkdir((g + "/rimwrap.log").c_str(), 0755), std::string(); }, 1,
+       "problem: GAME/rimwrap.log: a directory, not a file", then_rimwrap::fails},
+      {"the log a named pipe",
+       [](const std::string& g) { return mkfifo((g + "/rimwrap.log").c_str(), 0644), std::string(); }, 1,
+       "problem: GAME/rimwrap.log: a named pipe, socket or device", then_rimwrap::fails},
+      {"the log with two hard links",
+       [](const std::string& g) {
+         write_file(g + "/rimwrap.log", {});
+         return link((g + "/rimwrap.log").c_str(), (g + "/old.log").c_str()), std::string();
+       },
+       1, "problem: GAME/rimwrap.log: has 2 hard links", then_rimwrap::fails},
+      {"ship.hst missing",
+       [](const std::string& g) { return unlink((g + "/ship.hst").c_str()), std::string(); }, 1,
+       "problem: GAME/ship.hst: missing: rimwrap says \"Cannot found ship.hst file!\"", then_rimwrap::fails},
+      {"ship.hst in two cases",
+       [](const std::string& g) {
+         rename((g + "/ship.hst").c_str(), (g + "/SHIP.HST").c_str());
+         write_file(g + "/Ship.hst", read_file(g + "/SHIP.HST"));
+         return std::string();
+       },
+       1, "problem: GAME/ship.hst: several files whose names differ only in case (", then_rimwrap::fails},
+      {"shipxy.hst a named pipe",
+       [](const std::string& g) {
+         unlink((g + "/shipxy.hst").c_str());
+         return mkfifo((g + "/shipxy.hst").c_str(), 0644), std::string();
+       },
+       1, "problem: GAME/shipxy.hst: a named pipe, socket or device, not a regular file",
+       then_rimwrap::fails},
+      {"ship.hst a device",
+       [](const std::string& g) {
+         unlink((g + "/ship.hst").c_str());
+         return symlink("/dev/null", (g + "/ship.hst").c_str()), std::string();
+       },
+       1, "problem: GAME/ship.hst: a named pipe, socket or device, not a regular file", then_rimwrap::fails},
+      {"shipxy.hst the same file as ship.hst",
+       [](const std::string& g) {
+         unlink((g + "/shipxy.hst").c_str());
+         return link((g + "/ship.hst").c_str(), (g + "/shipxy.hst").c_str()), std::string();
+       },
+       1, "problem: GAME/shipxy.hst: the same file as ship.hst", then_rimwrap::fails},
+      {"ship.hst with a short last record",
+       [](const std::string& g) {
+         return truncate((g + "/ship.hst").c_str(), static_cast<off_t>(ship_at(400) + 50)), std::string();
+       },
+       1,
+       "problem: GAME/ship.hst: holds 42745 bytes: 399 whole records of 500 and a short last record of 50 of "
+       "107 bytes; rimwrap stops at slot 400",
+       then_rimwrap::fails},
+      {"shipxy.hst short",
+       [](const std::string& g) { return truncate((g + "/shipxy.hst").c_str(), 3000), std::string(); }, 1,
+       "problem: GAME/shipxy.hst: holds 3000 bytes: 375 whole records of 500; rimwrap stops at slot 376",
+       then_rimwrap::fails},
+      {"occupied slots beyond the count",
+       [](const std::string& g) {
+         return replace_bytes(g + "/ship.hst", 0, {10, 0}), std::string();
+       },
+       0, "warning: GAME/ship.hst: its count says 10, and ", then_rimwrap::clean},
+      {"the files disagree on a position",
+       [](const std::string& g) {
+         return replace_bytes(g + "/shipxy.hst", 0, {1, 0, 2, 0}), std::string();
+       },
+       0,
+       "warning: GAME/shipxy.hst: disagrees with ship.hst on the position of 1 ship (slot 1 at (1568, 1743) "
+       "and "
+       "(1, 2))",
+       then_rimwrap::clean},
+      {"a run holding the lock", [](const std::string&) { return std::string(); }, 1,
+       "problem: GAME/ship.hst: a run of rimwrap holds it (its lock) right now", then_rimwrap::not_run},
+      // As a second user, the owner of the directory and its log.
+      {"ship.hst not writable for its user",
+       [](const std::string& g) {
+         if (std::string why = needs_root(); !why.empty()) return why;
+         chown((g + "/shipxy.hst").c_str(), second_user().uid, second_user().gid);
+         return std::string();
+       },
+       1, "problem: GAME/ship.hst: may not be written by this user", then_rimwrap::fails, true},
+      {"no log, and the directory not writable for its user",
+       [](const std::string& g) {
+         if (std::string why = needs_root(); !why.empty()) return why;
+         chown(g.c_str(), 0, 0);
+         return std::string();
+       },
+       1, "problem: GAME: may not be written, and rimwrap must create rimwrap.log in it", then_rimwrap::fails,
+       true},
+      {"the directory not listable for its user",
+       [](const std::string& g) {
+         if (std::string why = needs_root(); !why.empty()) return why;
+         for (const char* f : {"/ship.hst", "/shipxy.hst"})
+           chown((g + f).c_str(), second_user().uid, second_user().gid);
+         chmod(g.c_str(), 0300);
+         return std::string();
+       },
+       0, "warning: GAME: cannot be listed: Permission denied", then_rimwrap::clean, true},
+      // Root over a second user's game, with ship.hst a link to root's file.
+      {"ship.hst a symbolic link to another owner's file",
+       [](const std::string& g) {
+         if (std::string why = needs_root(); !why.empty()) return why;
+         const std::string theirs = g + ".roots";
+         write_file(theirs, read_file(g + "/ship.hst"));
+         unlink((g + "/ship.hst").c_str());
+         symlink(theirs.c_str(), (g + "/ship.hst").c_str());
+         chown(g.c_str(), second_user().uid, second_user().gid);
+         return std::string();
+       },
+       1, "problem: GAME/ship.hst: a link to a file of another user than the game directory's owner",
+       then_rimwrap::fails},
+      {"ship.hst a hard link to another owner's file",
+       [](const std::string& g) {
+         if (std::string why = needs_root(); !why.empty()) return why;
+         link((g + "/ship.hst").c_str(), (g + ".roots").c_str());
+         chown(g.c_str(), second_user().uid, second_user().gid);
+         return std::string();
+       },
+       1, "problem: GAME/ship.hst: a file with more than one hard link, of another user",
+       then_rimwrap::fails},
+  };
+  return all;
+}
+
+TEST(Check, EachBrokenDirectoryHasItsLineAndExitCode) {
+  if (target_is_windows())
+    GTEST_SKIP() << "skipped under " << launcher_name()
+                 << ": Unix links, pipes and owners do not reach Windows";
+  std::vector<std::string> skipped;
+  for (const broken_case& c : cases()) {
+    temp_dir base;
+    chmod(base.path.c_str(), 0755);
+    const std::string game = base / "game";
+    ASSERT_EQ(run_rimview({"sample", game, "--seed", "1"}).exit_code, 0);
+    const std::string why = c.breaks(game);
+    const bool second = c.as_second_user || c.line.find("another") != std::string::npos;
+    if (why.empty() && second && !second_user().unavailable.empty()) {
+      skipped.push_back(std::string(c.name) + ": " + second_user().unavailable);
+      continue;
+    }
+    if (!why.empty()) {
+      skipped.push_back(std::string(c.name) + ": " + why);
+      continue;
+    }
+    run_options as;
+    if (c.as_second_user) {
+      as.uid = second_user().uid;
+      if (std::filesystem::is_directory(game)) {
+        if (c.line.find("may not be written") == std::string::npos)
+          chown(game.c_str(), second_user().uid, second_user().gid);
+      }
+    }
+    int held = -1;
+    if (c.rimwrap == then_rimwrap::not_run) {
+      held = open((game + "/ship.hst").c_str(), O_RDONLY);
+      ASSERT_EQ(flock(held, LOCK_EX), 0);
+    }
+    const run_result r = run_rimview({"check", game, "2000", "2000", "1000"}, as);
+    if (held != -1) close(held);
+    EXPECT_EQ(r.exit_code, c.code) << c.name << r;
+    EXPECT_NE(r.out.find(with_game(c.line, game)), std::string::npos)
+        << c.name << ": expected " << c.line << r;
+    EXPECT_EQ(r.err, "") << c.name << r;
+    if (c.rimwrap == then_rimwrap::not_run) continue;
+    const run_result w = run_rimwrap(args_for(game), as);
+    if (c.rimwrap == then_rimwrap::clean) {
+      EXPECT_EQ(w.exit_code, 0) << c.name << ": the check found it clean" << w;
+    } else {
+      EXPECT_NE(w.exit_code, 0) << c.name << ": the check found a problem" << w;
+    }
+  }
+  if (!skipped.empty()) {
+    std::string all;
+    for (const std::string& s : skipped) all += "; " + s;
+    GTEST_SKIP() << "skipped cases" << all;
+  }
+}
+
+// A nearly full file system: the free space is a problem of its own.
+TEST(Check, AFullFileSystemIsAProblem) {
+  temp_dir d;
+  small_tmpfs fs(d / "mnt", "256k");
+  if (!fs.mounted) GTEST_SKIP() << "skipped: this machine refuses to mount a small tmpfs";
+  const std::string game = fs.path + "/game";
+  ASSERT_EQ(run_rimview({"sample", game}).exit_code, 0);
+  fill_up(fs.path);
+  const run_result r = run_rimview({"check", game});
+  EXPECT_EQ(r.exit_code, 1) << r;
+  EXPECT_NE(r.out.find("problem: " + target_path(game) + ": only "), std::string::npos) << r;
+  EXPECT_NE(r.out.find(" bytes free on its file system; make room"), std::string::npos) << r;
+}
+
+// Usage errors are exit code 2, with the command's usage; the help is 0.
+TEST(Check, UsageErrorsAreExitCodeTwo) {
+  temp_dir d;
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    const char* in_err;
+  } cases[] = {
+      {{"check"}, 2, "rimview: check needs DIR, and X Y RADIUS for a rim\nusage: rimview check DIR"},
+      {{"check", d.path, "1", "2"}, 2, "check needs DIR"},
+      {{"check", d.path, "1", "2", "-3"}, 2, "bad RADIUS '-3'"},
+      {{"check", d.path, "--csv"}, 2, "check takes no"},
+      {{"check", d.path, "--frob"}, 2, "unknown option --frob"},
+  };
+  for (const auto& c : cases) {
+    const run_result r = run_rimview(c.args);
+    EXPECT_EQ(r.exit_code, c.code) << r;
+    EXPECT_NE(r.err.find(target_text(c.in_err)), std::string::npos) << r;
+    EXPECT_EQ(r.out, "") << r;
+  }
+  const run_result h = run_rimview({"check", "--help"});
+  EXPECT_EQ(h.exit_code, 0) << h;
+  EXPECT_EQ(h.out.rfind(target_text("usage: rimview check DIR [X Y RADIUS]\n"), 0), 0u) << h;
+}
+
+}  // namespace
