@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
                 const rim_offset o = wrap_offset_mpfr(p.dy, p.range, p.rule, p.r1);
                 return o.x + o.y;
               }));
-  std::printf("  old long double evaluation (C library)               %8.0f ns\n",
+  std::printf("  plain long double evaluation (C library)             %8.0f ns\n",
               ns_per_position(ps, [](const position& p) {
                 const rim_offset o = long_double_offset(p.dy, p.range, p.rule, p.r1);
                 return o.x + o.y;

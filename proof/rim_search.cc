@@ -21,11 +21,12 @@
 // products for a few radii per triple. Ranges up to 92,680, the largest
 // truncated distance of two 16-bit positions; differences up to 65,535.
 //
-//   rim_search [--check offsets|steps] [--eval new|old|both] [--threads N]
+//   rim_search [--check offsets|steps] [--eval exact|long-double|both] [--threads N]
 //              [--dy-stride S --dy-from K] [--range-from A] [--range-to B]
 //
-// --eval old (offsets only) compares the C library's long double
-// evaluation (rim_long_double.h) instead, to count what it gets wrong;
+// --eval long-double (offsets only) compares the C library's long double
+// evaluation (rim_long_double.h) instead, to count what it gets wrong, and
+// --eval both compares each (exact, the default, is c_out_of_range);
 // --dy-stride S --dy-from K searches the dy with (dy + 32767) mod S == K;
 // --range-from and --range-to bound the ranges (default 1 to 32767).
 // --threads 1 runs in the main thread and creates none. Prints the triples,
@@ -71,7 +72,7 @@ struct counts {
 
 struct options {
   bool steps = false;
-  bool eval_new = true, eval_old = false;
+  bool eval_exact = true, eval_long_double = false;
   int threads = 8;
   std::int64_t stride = 1, from = 0;
   std::int64_t range_from = 1, range_to = short_limit - 1;
@@ -82,7 +83,7 @@ struct shared_state {
   std::vector<std::int64_t> dys;  // in the order they are searched
   std::atomic<std::size_t> next{0};
   std::mutex mutex;
-  counts total_new, total_old;
+  counts total_exact, total_long_double;
   double weight_done = 0, weight_all = 0;
   std::size_t dys_done = 0;
   int printed = 0;
@@ -93,13 +94,6 @@ struct shared_state {
 double weight(const options& o, std::int64_t dy) {
   const std::int64_t lo = std::max(o.range_from, std::abs(dy));
   return static_cast<double>(std::max<std::int64_t>(0, o.range_to + 1 - lo));
-}
-
-std::int64_t isqrt(std::int64_t s) {
-  auto r = static_cast<std::int64_t>(std::sqrt(static_cast<double>(s)));
-  while (r > 0 && r * r > s) --r;
-  while ((r + 1) * (r + 1) <= s) ++r;
-  return r;
 }
 
 // Prints one line (the first 40 of a run), under the lock.
@@ -152,32 +146,33 @@ void report_offset_mismatch(shared_state& st, const char* which, std::int64_t dx
 
 // Compares one case with each evaluation asked for.
 void compare_offsets(shared_state& st, reference_direction& ref, std::int64_t dx, std::int64_t dy,
-                     std::int64_t range, std::int64_t r1, int rule, counts& c_new, counts& c_old) {
+                     std::int64_t range, std::int64_t r1, int rule, counts& c_exact, counts& c_long_double) {
   const reference_offset want = reference_offsets(ref, r1);
-  if (st.opt.eval_new) {
-    ++c_new.cases;
+  if (st.opt.eval_exact) {
+    ++c_exact.cases;
     const coord rim{0, 0, static_cast<std::int16_t>(r1), 0};
     newcoord fin{-1, -1};
     const int answer =
         c_out_of_range(&rim, static_cast<std::int16_t>(dx), static_cast<std::int16_t>(dy), &fin);
     if (answer != 1 || fin.x != want.x || fin.y != want.y) {
-      ++c_new.mismatches;
+      ++c_exact.mismatches;
       report_offset_mismatch(st, "c_out_of_range", dx, dy, r1, rule, {fin.x, fin.y}, want);
     }
   }
-  if (st.opt.eval_old) {
-    ++c_old.cases;
+  if (st.opt.eval_long_double) {
+    ++c_long_double.cases;
     const rim_offset got = long_double_offset(dy, range, rule, r1);
     if (got.x != want.x || got.y != want.y) {
-      ++c_old.mismatches;
-      report_offset_mismatch(st, "old long double", dx, dy, r1, rule, got, want);
+      ++c_long_double.mismatches;
+      report_offset_mismatch(st, "long double", dx, dy, r1, rule, got, want);
     }
   }
 }
 
 // One dy of the offsets check: every range, each rule, every whole-offset
 // radius.
-void offsets_dy(shared_state& st, reference_direction& ref, std::int64_t dy, counts& c_new, counts& c_old) {
+void offsets_dy(shared_state& st, reference_direction& ref, std::int64_t dy, counts& c_exact,
+                counts& c_long_double) {
   const std::int64_t ady = std::abs(dy);
   for (std::int64_t range = std::max({ady, st.opt.range_from, std::int64_t{1}}); range <= st.opt.range_to;
        ++range) {
@@ -194,18 +189,18 @@ void offsets_dy(shared_state& st, reference_direction& ref, std::int64_t dy, cou
       if (first_rule) reference_set_quotient(ref, dy, range);
       first_rule = false;
       reference_set_rule(ref, rule);
-      if (st.opt.eval_new) {
-        ++c_new.triples;
+      if (st.opt.eval_exact) {
+        ++c_exact.triples;
         // Whether the fast path certifies depends on the direction only.
         rim_offset unused{};
-        if (!wrap_offset_fast(dy, range, rule, 1, &unused)) ++c_new.fallbacks;
+        if (!wrap_offset_fast(dy, range, rule, 1, &unused)) ++c_exact.fallbacks;
       }
-      if (st.opt.eval_old) ++c_old.triples;
+      if (st.opt.eval_long_double) ++c_long_double.triples;
       for (std::int64_t r1 = gy; r1 < range; r1 += gy)
-        compare_offsets(st, ref, dx, dy, range, r1, rule, c_new, c_old);
+        compare_offsets(st, ref, dx, dy, range, r1, rule, c_exact, c_long_double);
       if (gx != range)
         for (std::int64_t r1 = gx; r1 < range; r1 += gx)
-          if (r1 % gy != 0) compare_offsets(st, ref, dx, dy, range, r1, rule, c_new, c_old);
+          if (r1 % gy != 0) compare_offsets(st, ref, dx, dy, range, r1, rule, c_exact, c_long_double);
     }
   }
 }
@@ -221,8 +216,8 @@ struct mpfr_steps {
     for (mpfr_ptr v : {q64, asin64, rule64, sine, cosine, product}) mpfr_init2(v, 64);
     for (mpfr_ptr v : {q, asin_d, angolo, pi, two_pi}) mpfr_init2(v, 53);
     mpfr_init2(value, 64);
-    mpfr_set_str(pi, "3.141592653589793", 10, MPFR_RNDN);
-    mpfr_set_str(two_pi, "6.283185307179586", 10, MPFR_RNDN);
+    mpfr_set_d(pi, pi_d, MPFR_RNDN);  // exact: 53 bits
+    mpfr_set_d(two_pi, two_pi_d, MPFR_RNDN);
   }
   ~mpfr_steps() {
     for (mpfr_ptr v : {q64, q, asin64, asin_d, rule64, angolo, sine, cosine, product, value, pi, two_pi})
@@ -369,7 +364,7 @@ void print_counts(const options& o, const char* which, const counts& c) {
   std::printf("%s evaluation: %lld (dy, range, rule) triples, %lld whole-offset cases, %lld mismatches\n",
               which, static_cast<long long>(c.triples), static_cast<long long>(c.cases),
               static_cast<long long>(c.mismatches));
-  if (o.eval_new && std::strcmp(which, "new") == 0)
+  if (o.eval_exact && std::strcmp(which, "exact") == 0)
     std::printf("  the fast path left %lld of the triples to MPFR\n", static_cast<long long>(c.fallbacks));
 }
 
@@ -381,14 +376,14 @@ void worker(shared_state& st) {
   for (;;) {
     const std::size_t i = st.next.fetch_add(1);
     if (i >= st.dys.size()) break;
-    counts c_new, c_old;
+    counts c_exact, c_long_double;
     if (st.opt.steps)
-      steps_dy(st, m, st.dys[i], c_new);
+      steps_dy(st, m, st.dys[i], c_exact);
     else
-      offsets_dy(st, ref, st.dys[i], c_new, c_old);
+      offsets_dy(st, ref, st.dys[i], c_exact, c_long_double);
     std::lock_guard<std::mutex> lock(st.mutex);
-    st.total_new.add(c_new);
-    st.total_old.add(c_old);
+    st.total_exact.add(c_exact);
+    st.total_long_double.add(c_long_double);
     const double before = st.weight_done / st.weight_all;
     st.weight_done += weight(st.opt, st.dys[i]);
     ++st.dys_done;
@@ -398,10 +393,10 @@ void worker(shared_state& st) {
       const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - st.t0).count();
       std::fprintf(stderr,
                    "progress %.1f%% of the work (%zu of %zu dy) after %.0f s, about %.0f s in all; "
-                   "mismatches so far: new %lld, old %lld\n",
+                   "mismatches so far: exact %lld, long double %lld\n",
                    after * 100, st.dys_done, st.dys.size(), secs, secs / after,
-                   static_cast<long long>(st.total_new.mismatches),
-                   static_cast<long long>(st.total_old.mismatches));
+                   static_cast<long long>(st.total_exact.mismatches),
+                   static_cast<long long>(st.total_long_double.mismatches));
     }
   }
   if (!st.opt.steps) reference_clear(ref);
@@ -417,7 +412,7 @@ bool parse_int(const char* s, std::int64_t* v) {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: rim_search [--check offsets|steps] [--eval new|old|both] [--threads N]\n"
+               "usage: rim_search [--check offsets|steps] [--eval exact|long-double|both] [--threads N]\n"
                "                  [--dy-stride S] [--dy-from K] [--range-from A] [--range-to B]\n");
   return 2;
 }
@@ -431,9 +426,9 @@ bool parse_options(int argc, char** argv, options* o) {
     const std::string val = argv[++i];
     if (a == "--check" && (val == "offsets" || val == "steps")) {
       o->steps = val == "steps";
-    } else if (a == "--eval" && (val == "new" || val == "old" || val == "both")) {
-      o->eval_new = val != "old";
-      o->eval_old = val != "new";
+    } else if (a == "--eval" && (val == "exact" || val == "long-double" || val == "both")) {
+      o->eval_exact = val != "long-double";
+      o->eval_long_double = val != "exact";
     } else if (a == "--threads" && parse_int(val.c_str(), &v) && v >= 1 && v <= 256) {
       o->threads = static_cast<int>(v);
     } else if (a == "--dy-stride" && parse_int(val.c_str(), &v) && v >= 1) {
@@ -449,7 +444,7 @@ bool parse_options(int argc, char** argv, options* o) {
     }
   }
   const std::int64_t top = o->steps ? max_range : short_limit - 1;
-  if (o->steps && o->eval_old) return false;
+  if (o->steps && o->eval_long_double) return false;
   return o->from < o->stride && o->range_from <= o->range_to && o->range_to <= top;
 }
 
@@ -483,10 +478,10 @@ int main(int argc, char** argv) {
       o.steps ? "steps" : "whole offsets", static_cast<long long>(o.range_from),
       static_cast<long long>(o.range_to), static_cast<long long>(o.stride), static_cast<long long>(o.from), n,
       o.threads, o.steps ? "" : ", evaluation ",
-      o.steps                    ? ""
-      : o.eval_new && o.eval_old ? "new and old"
-      : o.eval_new               ? "new"
-                                 : "old (long double)");
+      o.steps                              ? ""
+      : o.eval_exact && o.eval_long_double ? "exact and long double"
+      : o.eval_exact                       ? "exact"
+                                           : "long double");
   if (one_thread_only) std::printf("this MPFR is not thread-safe: one thread, none created\n");
   std::printf("fast path self-test: %s\n",
               fast_path_trusted() ? "passed" : "FAILED, every step is left to MPFR in this run");
@@ -500,9 +495,10 @@ int main(int argc, char** argv) {
     for (std::thread& t : pool) t.join();
   }
   const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - st.t0).count();
-  if (o.eval_new) print_counts(o, "new", st.total_new);
-  if (o.eval_old) print_counts(o, "old (long double)", st.total_old);
+  if (o.eval_exact) print_counts(o, "exact", st.total_exact);
+  if (o.eval_long_double) print_counts(o, "long double", st.total_long_double);
   std::printf("%.1f s\n", secs);
-  const bool bad = (o.eval_new && st.total_new.mismatches > 0) || (o.eval_old && st.total_old.mismatches > 0);
+  const bool bad = (o.eval_exact && st.total_exact.mismatches > 0) ||
+                   (o.eval_long_double && st.total_long_double.mismatches > 0);
   return bad ? 1 : 0;
 }
