@@ -23,6 +23,7 @@
 #endif
 #endif
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -112,8 +113,10 @@ void add_scaled(i128* acc, double d, int s) {
 // is then below (M >> 80) + 1 units, so 3 + (M >> 80) units of distance
 // between the discarded bits and the half-way point decide the rounding.
 // Near a power of two the grid changes spacing, but the nearest midpoint
-// on the finer side is 2^38 units away, far beyond the bound.
-bool certify_rn64(dd v, ext* out) {
+// on the finer side is 2^38 units away, far beyond the bound. `room` takes
+// the least, over the calls, of how many bits the distance has beyond the
+// margin: how close the values came to a rounding they could not decide.
+bool certify_rn64(dd v, ext* out, int* room) {
   if (v.hi == 0) return false;
   const bool negative = v.hi < 0;
   if (negative) v = neg(v);
@@ -131,6 +134,7 @@ bool certify_rn64(dd v, ext* out) {
   const u128 margin = (big >> 80) + 3;
   const u128 distance = rest > half ? rest - half : half - rest;
   if (distance <= margin) return false;
+  *room = std::min(*room, bit_width(distance) - bit_width(margin));
   u128 top = big >> sh;
   int exp = sh - scale;
   if (rest > half) ++top;
@@ -473,10 +477,11 @@ bool fast_quotient(std::int64_t dy, std::int64_t range, fast_steps* st) {
   }
 
   // angolo = asin(q), stored.
+  st->room = 128;
   st->asin = {0, 0, false};
   st->asin_angolo = 0;
   if (st->q != 0) {
-    if (!certify_rn64(dd_asin(st->q), &st->asin)) return false;
+    if (!certify_rn64(dd_asin(st->q), &st->asin, &st->room)) return false;
     st->asin_angolo = round_twice(st->asin.m, st->asin.e, st->asin.negative);
   }
   return true;
@@ -516,7 +521,7 @@ bool fast_rule(int rule, fast_steps* st) {
   }
   dd sine{}, cosine{};
   dd_sin_cos(angolo, &sine, &cosine);
-  return certify_rn64(sine, &st->sine) && certify_rn64(cosine, &st->cosine);
+  return certify_rn64(sine, &st->sine, &st->room) && certify_rn64(cosine, &st->cosine, &st->room);
 }
 
 // The steps of c_out_of_range, exactly:
