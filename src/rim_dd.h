@@ -1,5 +1,7 @@
 // Double-double arithmetic: a value as the unevaluated sum hi + lo of two
-// doubles with |lo| <= u |hi|, u = 2^-53, about 106 bits. Used by the
+// doubles with |lo| at most half an ulp of hi (so |lo| <= u |hi|, u =
+// 2^-53), about 106 bits: every value here is made so, by an exact sum or
+// product whose low part is the rounding error of its high part. Used by the
 // geometry's fast path (rim_fast.cc) to approximate the arc sine, sine and
 // cosine with a known error bound; its results are certified there before
 // they are used.
@@ -8,9 +10,13 @@
 // its own: RN(x) = x (1 + d) with |d| <= u. Beside each operation stands
 // its relative error bound, in units of u^2 = 2^-106, derived from that
 // rule alone; `dd_bound` holds the figures, which the tests measure
-// against MPFR at 128 bits. "rel(x)" is the relative error of an input x,
-// and a product of inputs with relative errors a and b has at most
-// a + b + ab, which the u^3 slack below covers for every chain here.
+// against MPFR at 128 bits, and Gappa proves those of mul_d, mul, div_d
+// and the run-time dd_sqrt again, by interval arithmetic on every rounding
+// (proof/gappa/, one script per bound, run by proof/check-gappa in the
+// tests); add's is quoted from its paper. "rel(x)" is the relative error
+// of an input x, and a product of inputs with relative errors a and b has
+// at most a + b + ab, which the u^3 slack below covers for every chain
+// here.
 // u^3-order terms are bounded by 2^-50 of the u^2 term and folded into the
 // figures (3u^2 + 6u^3 < 3.01u^2).
 //
