@@ -3,12 +3,16 @@
 // the same that also rewrites the 500 record pairs in place (bare rewrite,
 // bench/bare_read.c with "rewrite"), and reports the ratios against their
 // goals (1.3 and 2), the system calls per run and
-// the peak memory with and without a 100 MB tail after slot 500.
+// the peak memory with and without a 100 MB tail after slot 500; and what
+// the syncs that make a run durable cost there: the same rewrite in this
+// process with and without the syncs a run makes (the emptied log, shipxy.hst
+// once, ship.hst twice, the log at the end).
 //
 //   rimwrap_bench [RUNS] [DIR]
 //
 // The games are made in a new directory under DIR (default: the system's
 // temporary directory), so that the file system there is the one measured.
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "number_args.h"
 #include "records.h"
 
 namespace {
@@ -107,6 +112,45 @@ long syscalls(const std::vector<std::string>& cmd, const fs::path& scratch) {
   return n;
 }
 
+// The rewrite of a run that moves all 500 ships, made in this process on
+// the game in `dir`: every position record, every ship record twice (its
+// two steps), and, with `durable`, the fdatasync calls a run makes between
+// and around them. The median of `runs` in seconds.
+double rewrite_seconds(const fs::path& dir, int runs, bool durable) {
+  std::vector<double> t;
+  std::uint8_t ship_buf[ship_file_used], xy_buf[shipxy_file_used];
+  for (int i = 0; i < runs; ++i) {
+    const int s = open((dir / "ship.hst").c_str(), O_RDWR);
+    const int x = open((dir / "shipxy.hst").c_str(), O_RDWR);
+    const int log = open((dir / "rimwrap.log").c_str(), O_WRONLY | O_CREAT, 0666);
+    if (s < 0 || x < 0 || log < 0 || pread(s, ship_buf, sizeof ship_buf, 0) != ssize_t{sizeof ship_buf} ||
+        pread(x, xy_buf, sizeof xy_buf, 0) != ssize_t{sizeof xy_buf}) {
+      std::fprintf(stderr, "the game in %s cannot be read\n", dir.c_str());
+      std::exit(1);
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    bool ok = ftruncate(log, 0) == 0 && (!durable || fdatasync(log) == 0);
+    for (int k = 0; ok && k < slot_count; ++k) ok = pwrite(x, xy_buf + 8 * k, 8, 8 * k) == 8;
+    ok = ok && (!durable || fdatasync(x) == 0);
+    for (int step = 0; step < 2; ++step) {
+      for (int k = 0; ok && k < slot_count; ++k)
+        ok = pwrite(s, ship_buf + 2 + 107 * k, 107, 2 + 107 * k) == 107;
+      ok = ok && (!durable || fdatasync(s) == 0);
+    }
+    ok = ok && write(log, "done\n", 5) == 5 && (!durable || fdatasync(log) == 0);
+    t.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    close(s);
+    close(x);
+    close(log);
+    if (!ok) {
+      std::fprintf(stderr, "the rewrite in %s failed\n", dir.c_str());
+      std::exit(1);
+    }
+  }
+  std::sort(t.begin(), t.end());
+  return t[t.size() / 2];
+}
+
 // Every ship beyond the rim of radius 1000 about (2000, 2000), each in a
 // direction of its own, so that the geometry is not the same 500 times.
 void all_beyond(const fs::path& dir) { write_game(dir, 9000, 9000, 0, 2000); }
@@ -114,7 +158,14 @@ void all_beyond(const fs::path& dir) { write_game(dir, 9000, 9000, 0, 2000); }
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int runs = argc > 1 ? std::atoi(argv[1]) : 200;
+  // RUNS is read strictly: a mistyped count is an error, not a run of 0.
+  const auto runs_read = argc > 1 ? parse_number(argv[1], 1, 1000000) : 200;
+  if (!runs_read) {
+    std::fprintf(stderr, "rimwrap_bench: bad RUNS '%s': expected a whole number from 1 to 1000000\n",
+                 argv[1]);
+    return 2;
+  }
+  const int runs = static_cast<int>(*runs_read);
   const fs::path self = fs::canonical("/proc/self/exe").parent_path();
   const std::string rimwrap = (self / "rimwrap").string();
   const std::string bare = (self / "bare_read").string();
@@ -144,6 +195,18 @@ int main(int argc, char** argv) {
   const long calls_all = syscalls(wrap, dir);
   std::printf("all 500 moved: rimwrap %8.1f us   bare rewrite %8.1f us   ratio %.2f (goal at most 2.00)\n",
               all * 1e6, bare_rewrite * 1e6, all / bare_rewrite);
+
+  all_beyond(dir);
+  const int sync_runs = std::max(5, runs / 10);
+  const double plain = rewrite_seconds(dir, sync_runs, false);
+  const double durable = rewrite_seconds(dir, sync_runs, true);
+  std::printf(
+      "the syncs:     the rewrite of a run that moves all 500, without syncs %8.1f us, with them %8.1f us\n",
+      plain * 1e6, durable * 1e6);
+  std::printf(
+      "               five fdatasync calls %.1f us; rimwrap all moved beside the bare rewrite and them: "
+      "ratio %.2f\n\n",
+      (durable - plain) * 1e6, all / (bare_rewrite + durable - plain));
 
   if (calls_nobody >= 0) {
     std::printf("\nsystem calls:  rimwrap nobody moved %ld, all moved %ld; bare read %ld\n", calls_nobody,

@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "number_args.h"
 #include "rim.h"
 #include "rim_internal.h"
 #include "rim_long_double.h"
@@ -38,7 +39,14 @@ double ns_per_position(const std::vector<position>& ps, F f) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const long n = argc > 1 ? std::atol(argv[1]) : 200000;
+  // POSITIONS is read strictly: a mistyped count is an error, not a run of 0.
+  const auto n_read = argc > 1 ? parse_number(argv[1], 1, 100000000) : 200000;
+  if (!n_read) {
+    std::fprintf(stderr, "geometry_bench: bad POSITIONS '%s': expected a whole number from 1 to 100000000\n",
+                 argv[1]);
+    return 2;
+  }
+  const long n = static_cast<long>(*n_read);
   std::mt19937 rng(11);
   std::uniform_int_distribution<int> v(-16000, 16000);
   std::vector<position> ps;

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "number_args.h"
 #include "prng.h"
 #include "records.h"
 #include "rim.h"
@@ -254,7 +255,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string out = argv[1];
-  const int count = std::atoi(argv[2]);
+  // Read strictly: a mistyped count would make no games, and the check that
+  // compares them would pass on nothing.
+  const auto count_read = parse_number(argv[2], 1, 100000);
+  if (!count_read) {
+    std::fprintf(stderr, "same_bytes_games: bad COUNT '%s': expected a whole number from 1 to 100000\n",
+                 argv[2]);
+    return 1;
+  }
+  const int count = static_cast<int>(*count_read);
   const rim rims[] = {{0, 0, 2427},         {2000, 2000, 1000},  {2000, 2000, 1105},
                       {0, 0, 65},           {-1500, 3000, 2210}, {1000, -1000, 1300},
                       {30000, 30000, 1105}, {-30000, 2000, 845}, {0, 0, 5525},

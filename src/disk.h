@@ -36,11 +36,16 @@ enum class disk_kind { missing, file, directory, link, other, unknown };
 // spelling reached it: on Windows the long name behind a short 8.3 name or
 // a name with trailing dots; on POSIX the last part of the path (empty
 // when the entry is missing).
+// `owner` is the user that owns the entry (its uid on POSIX; always 0 on
+// Windows and in memory, where ownership is not examined) and `links` its
+// count of hard links (1 where the table knows of no others).
 struct disk_entry {
   disk_kind kind = disk_kind::unknown;
   std::uint64_t volume = 0;
   std::uint64_t index = 0;
   std::string name;
+  std::uint64_t owner = 0;
+  std::uint64_t links = 1;
 };
 
 // The table. Every function takes `context` first. A function that fails
@@ -48,9 +53,15 @@ struct disk_entry {
 struct disk_interface {
   void* context = nullptr;
 
-  // The log: created or emptied, opened for writing; never waits (a FIFO
-  // in its place that has no reader is refused).
-  bool (*open_log)(void* context, const std::string& path, disk_file& f);
+  // The log: created when missing, opened for writing and NOT emptied, so
+  // that it can be examined first; never waits (a FIFO in its place that
+  // has no reader is refused). A link at `path` is never followed (O_NOFOLLOW
+  // on POSIX; on Windows the reparse point itself is opened and refused), and
+  // only a regular file with a single link is taken: anything else fails
+  // with its cause in error_text(). `created` tells whether the file was
+  // made by this open, so that the caller knows its name needs a directory
+  // sync to be durable. The caller empties it with truncate().
+  bool (*open_log)(void* context, const std::string& path, disk_file& f, bool& created);
   // Appends a message to the log, handed to the system at once (nothing is
   // buffered, so there is nothing left to flush); each "\n" becomes the
   // platform's line end (CR LF on Windows). True only when every byte was
@@ -77,8 +88,36 @@ struct disk_interface {
   std::size_t (*write_at)(void* context, disk_file& f, std::uint64_t offset, const std::uint8_t* bytes,
                           std::size_t n);
   // Closes a file of open_update, open_read or create_new; false when the
-  // system reports a failure at the close.
+  // system reports a failure at the close. Any lock on it goes with it.
   bool (*close)(void* context, disk_file& f);
+  // Cuts or extends an open file to `size` bytes (ftruncate; SetEndOfFile
+  // on Windows), for the log above all; the log's next message then goes
+  // to its end.
+  bool (*truncate)(void* context, disk_file& f, std::uint64_t size);
+  // Makes the data written to an open file durable, on the disk itself and
+  // not only in the system's cache: fdatasync on POSIX (fsync where there
+  // is none), FlushFileBuffers on Windows. False, with the cause, when the
+  // system reports a failure, which may mean written data was lost.
+  bool (*sync)(void* context, disk_file& f);
+  // Makes a directory's entries durable, so that a file created in it
+  // keeps its name after a power cut: the directory opened O_RDONLY |
+  // O_DIRECTORY and fsync'ed on POSIX. On Windows a no-op that succeeds:
+  // NTFS journals its names itself, and a directory cannot be flushed there.
+  bool (*sync_directory)(void* context, const std::string& dir);
+  // Takes an advisory lock on an open file, shared or `exclusive`, waiting
+  // for a holder to let go for at most `timeout_ms` milliseconds (flock with
+  // LOCK_NB, polled, on POSIX; LockFileEx on Windows). It is released when
+  // the file is closed or the process ends however it ends, so there is no
+  // lock file to be left behind. False with the cause on a timeout ("timed
+  // out waiting for another run holding a lock on it") or an error.
+  bool (*lock)(void* context, disk_file& f, bool exclusive, unsigned timeout_ms);
+  // The identity of an open file, as examine() gives that of a path, taken
+  // from the open file itself (fstat), so that nothing can be swapped in
+  // between the look and the use.
+  disk_entry (*examine_open)(void* context, disk_file& f);
+  // The user the process acts as (its effective uid on POSIX; 0 on Windows
+  // and in memory, matching every `owner` there).
+  std::uint64_t (*user)(void* context);
 
   // The path under which to open `name` in `dir`: the name as given when it
   // exists; otherwise the one entry of the directory whose name equals it

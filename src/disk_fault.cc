@@ -4,6 +4,7 @@
 #include <windows.h>
 #else
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 #endif
 
@@ -34,6 +35,17 @@ bool parse_count(const char*& p, char end, unsigned long& out) {
   std::_Exit(137);  // not reached
 }
 
+// Waits `ms` milliseconds.
+void pause_for(unsigned long ms) {
+#ifdef _WIN32
+  Sleep(static_cast<DWORD>(ms));
+#else
+  timespec t{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+  while (nanosleep(&t, &t) != 0) {
+  }
+#endif
+}
+
 std::size_t faulty_write_at(void* context, disk_file& f, std::uint64_t offset, const std::uint8_t* bytes,
                             std::size_t n) {
   fault_plan& plan = *static_cast<fault_plan*>(context);
@@ -45,6 +57,11 @@ std::size_t faulty_write_at(void* context, disk_file& f, std::uint64_t offset, c
         die_now();
       case fault_plan::fail_eio:
         return 0;
+      case fault_plan::hold_before:
+        pause_for(plan.bytes_left);
+        break;
+      case fault_plan::fail_sync:
+        break;
       case fault_plan::fill_up:
         plan.disk_full = true;
         break;
@@ -63,6 +80,26 @@ std::size_t faulty_write_at(void* context, disk_file& f, std::uint64_t offset, c
   return put;
 }
 
+bool faulty_sync(void* context, disk_file& f) {
+  fault_plan& plan = *static_cast<fault_plan*>(context);
+  ++plan.syncs_made;
+  if (plan.kind == fault_plan::fail_sync && plan.syncs_made == plan.write_number) return false;
+  return plan.below->sync(plan.below->context, f);
+}
+
+// The error text of a failed sync of the plan's own is the I/O error's.
+std::string faulty_error_text(void* context) {
+  const fault_plan& plan = *static_cast<fault_plan*>(context);
+  if (plan.kind == fault_plan::fail_sync && plan.syncs_made == plan.write_number) return "Input/output error";
+  return plan.below->error_text(plan.below->context);
+}
+
+bool faulty_lock(void* context, disk_file& f, bool exclusive, unsigned timeout_ms) {
+  const fault_plan& plan = *static_cast<fault_plan*>(context);
+  const unsigned wait = plan.lock_timeout_ms != 0 ? static_cast<unsigned>(plan.lock_timeout_ms) : timeout_ms;
+  return plan.below->lock(plan.below->context, f, exclusive, wait);
+}
+
 // Every other function passes straight through to the table below.
 #define PASS_THROUGH(member, result, params, args)            \
   result faulty_##member params {                             \
@@ -70,7 +107,8 @@ std::size_t faulty_write_at(void* context, disk_file& f, std::uint64_t offset, c
     return c.below->member args;                              \
   }
 
-PASS_THROUGH(open_log, bool, (void* context, const std::string& p, disk_file& f), (c.below->context, p, f))
+PASS_THROUGH(open_log, bool, (void* context, const std::string& p, disk_file& f, bool& made),
+             (c.below->context, p, f, made))
 PASS_THROUGH(write_log, bool, (void* context, disk_file& f, const char* t), (c.below->context, f, t))
 PASS_THROUGH(close_log, bool, (void* context, disk_file& f), (c.below->context, f))
 PASS_THROUGH(open_update, bool, (void* context, const std::string& p, disk_file& f), (c.below->context, p, f))
@@ -79,6 +117,10 @@ PASS_THROUGH(read_at, std::ptrdiff_t,
              (void* context, disk_file& f, std::uint64_t o, std::uint8_t* out, std::size_t n),
              (c.below->context, f, o, out, n))
 PASS_THROUGH(close, bool, (void* context, disk_file& f), (c.below->context, f))
+PASS_THROUGH(truncate, bool, (void* context, disk_file& f, std::uint64_t n), (c.below->context, f, n))
+PASS_THROUGH(sync_directory, bool, (void* context, const std::string& d), (c.below->context, d))
+PASS_THROUGH(examine_open, disk_entry, (void* context, disk_file& f), (c.below->context, f))
+PASS_THROUGH(user, std::uint64_t, (void* context), (c.below->context))
 PASS_THROUGH(find_data_file, std::string, (void* context, const std::string& d, const char* n),
              (c.below->context, d, n))
 PASS_THROUGH(entry_exists, bool, (void* context, const std::string& p), (c.below->context, p))
@@ -91,14 +133,15 @@ PASS_THROUGH(create_new, bool, (void* context, const std::string& p, disk_file& 
 PASS_THROUGH(rename, bool, (void* context, const std::string& a, const std::string& b, bool r),
              (c.below->context, a, b, r))
 PASS_THROUGH(remove, bool, (void* context, const std::string& p), (c.below->context, p))
-PASS_THROUGH(error_text, std::string, (void* context), (c.below->context))
 
 #undef PASS_THROUGH
 
 }  // namespace
 
 bool parse_fault_plan(const std::string& text, fault_plan& plan) {
+  const unsigned long lock_timeout_ms = plan.lock_timeout_ms;
   plan = fault_plan{};  // the table below is set by fault_disk_interface
+  plan.lock_timeout_ms = lock_timeout_ms;
   if (text.empty()) return true;
   const char* p = text.c_str();
   bool ok = false;
@@ -111,7 +154,10 @@ bool parse_fault_plan(const std::string& text, fault_plan& plan) {
   };
   if (starts("kill:", fault_plan::kill_before) || starts("eio:", fault_plan::fail_eio)) {
     ok = parse_count(p, '\0', plan.write_number);
-  } else if (starts("short:", fault_plan::fill_up) || starts("cut:", fault_plan::cut_short)) {
+  } else if (starts("syncfail:", fault_plan::fail_sync)) {
+    ok = parse_count(p, '\0', plan.write_number);
+  } else if (starts("short:", fault_plan::fill_up) || starts("cut:", fault_plan::cut_short) ||
+             starts("hold:", fault_plan::hold_before)) {
     ok = parse_count(p, ':', plan.write_number) && parse_count(p, '\0', plan.bytes_left);
   }
   return ok && plan.write_number != 0;
@@ -129,6 +175,12 @@ disk_interface fault_disk_interface(const disk_interface& below, fault_plan& pla
   d.read_at = faulty_read_at;
   d.write_at = faulty_write_at;
   d.close = faulty_close;
+  d.truncate = faulty_truncate;
+  d.sync = faulty_sync;
+  d.sync_directory = faulty_sync_directory;
+  d.lock = faulty_lock;
+  d.examine_open = faulty_examine_open;
+  d.user = faulty_user;
   d.find_data_file = faulty_find_data_file;
   d.entry_exists = faulty_entry_exists;
   d.examine = faulty_examine;

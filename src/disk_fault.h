@@ -22,16 +22,28 @@
 //   cut:N:K    write N takes only its first K bytes and then fails, as on a
 //              full disk or at a file-size limit, where bytes already in the
 //              file can still be written over: later writes are taken.
+//   hold:N:K   the run waits K milliseconds just before write N, holding
+//              whatever it holds (its lock on ship.hst), then goes on: a
+//              run caught in the middle, for the tests of two runs at once.
+// The syncs (sync, of the ship files and the log alike) are counted from 1
+// in their own order:
+//   syncfail:N sync N fails with an I/O error, as when the disk lost data
+//              that the system had taken.
+// `lock_timeout_ms`, when not 0, replaces the wait that the run asks of
+// lock(), so that the tests of a lock held by another run need not wait.
 struct fault_plan {
-  enum kind_t { none, kill_before, fail_eio, fill_up, cut_short } kind = none;
-  unsigned long write_number = 0;         // N, from 1
+  enum kind_t { none, kill_before, fail_eio, fill_up, cut_short, hold_before, fail_sync } kind = none;
+  unsigned long write_number = 0;         // N, from 1 (a sync's for fail_sync)
   unsigned long bytes_left = 0;           // K
   unsigned long writes_made = 0;          // the writes counted so far
+  unsigned long syncs_made = 0;           // the syncs counted so far
+  unsigned long lock_timeout_ms = 0;      // 0: the run's own
   bool disk_full = false;                 // fill_up has begun
   const disk_interface* below = nullptr;  // the table the faults sit above
 };
 
-// Reads an instruction as above; "" is no fault. False for anything else,
+// Reads an instruction as above; "" is no fault. `lock_timeout_ms` is left
+// as it was. False for anything else,
 // so that a mistyped instruction never quietly becomes a run without one.
 bool parse_fault_plan(const std::string& text, fault_plan& plan);
 

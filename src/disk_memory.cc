@@ -19,23 +19,23 @@ bool failed(const char* why) {
 
 // The directory part of a path, "" for a bare name.
 std::string directory_of(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
+  const std::size_t slash = path.find_last_of(path_separator);
   return slash == std::string::npos ? "" : path.substr(0, slash);
 }
 
 // A directory is there when it is the current one or holds a file.
 bool is_directory(const memory_disk& m, std::string dir) {
-  while (!dir.empty() && dir.back() == '/') dir.pop_back();
+  while (!dir.empty() && dir.back() == path_separator) dir.pop_back();
   if (dir.empty() || dir == ".") return true;
-  const std::string prefix = dir + "/";
+  const std::string prefix = dir + path_separator;
   const auto it = m.files.lower_bound(prefix);
   return it != m.files.end() && it->first.compare(0, prefix.size(), prefix) == 0;
 }
 
 // The path of a directory's entries: "dir/", nothing for the current one.
 std::string entries_of(std::string dir) {
-  while (!dir.empty() && dir.back() == '/') dir.pop_back();
-  return dir.empty() || dir == "." ? "" : dir + "/";
+  while (!dir.empty() && dir.back() == path_separator) dir.pop_back();
+  return dir.empty() || dir == "." ? "" : dir + path_separator;
 }
 
 bool open_existing(void* context, const std::string& path, disk_file& f) {
@@ -47,11 +47,12 @@ bool open_existing(void* context, const std::string& path, disk_file& f) {
   return true;
 }
 
-bool memory_open_log(void* context, const std::string& path, disk_file& f) {
+bool memory_open_log(void* context, const std::string& path, disk_file& f, bool& created) {
   memory_disk& m = disk_of(context);
   if (!is_directory(m, directory_of(path))) return failed("No such file or directory");
-  if (m.files.count(path) == 0 && is_directory(m, path)) return failed("Is a directory");
-  m.files[path].clear();
+  created = m.files.count(path) == 0;
+  if (created && is_directory(m, path)) return failed("Is a directory");
+  m.files[path];
   f.handle = 0;
   f.name = path;
   return true;
@@ -87,6 +88,16 @@ std::size_t memory_write_at(void* context, disk_file& f, std::uint64_t offset, c
   return n;
 }
 
+bool memory_truncate(void* context, disk_file& f, std::uint64_t size) {
+  disk_of(context).files[f.name].resize(static_cast<std::size_t>(size));
+  return true;
+}
+
+// Memory has nothing to make durable and no other process to wait for.
+bool memory_sync(void*, disk_file&) { return true; }
+bool memory_sync_directory(void*, const std::string&) { return true; }
+bool memory_lock(void*, disk_file&, bool, unsigned) { return true; }
+
 bool memory_entry_exists(void* context, const std::string& path) {
   const memory_disk& m = disk_of(context);
   return m.files.count(path) != 0 || is_directory(m, path);
@@ -100,7 +111,7 @@ bool memory_list_directory(void* context, const std::string& dir, std::vector<st
   for (auto it = m.files.lower_bound(prefix); it != m.files.end(); ++it) {
     if (it->first.compare(0, prefix.size(), prefix) != 0) break;
     const std::string rest = it->first.substr(prefix.size());
-    const std::string name = rest.substr(0, rest.find('/'));
+    const std::string name = rest.substr(0, rest.find(path_separator));
     if (names.empty() || names.back() != name) names.push_back(name);
   }
   return true;
@@ -123,9 +134,13 @@ disk_entry memory_examine(void* context, const std::string& path, bool) {
            : is_directory(m, path)  ? disk_kind::directory
                                     : disk_kind::missing;
   e.index = std::hash<std::string>{}(path);
-  if (e.kind != disk_kind::missing) e.name = path.substr(path.find_last_of('/') + 1);
+  if (e.kind != disk_kind::missing) e.name = path.substr(path.find_last_of(path_separator) + 1);
   return e;
 }
+
+disk_entry memory_examine_open(void* context, disk_file& f) { return memory_examine(context, f.name, true); }
+
+std::uint64_t memory_user(void*) { return 0; }
 
 // A directory of the map needs no making: it is there once a file is.
 bool memory_make_directory(void* context, const std::string& path) {
@@ -172,6 +187,12 @@ disk_interface memory_disk_interface(memory_disk& m) {
   d.read_at = memory_read_at;
   d.write_at = memory_write_at;
   d.close = memory_close;
+  d.truncate = memory_truncate;
+  d.sync = memory_sync;
+  d.sync_directory = memory_sync_directory;
+  d.lock = memory_lock;
+  d.examine_open = memory_examine_open;
+  d.user = memory_user;
   d.find_data_file = memory_find_data_file;
   d.entry_exists = memory_entry_exists;
   d.examine = memory_examine;

@@ -12,7 +12,8 @@
 #include "disk.h"
 
 // Every file under its path exactly as the programs compose it (directory,
-// "/", file name: "game/ship.hst"). A directory is there when some file lies
+// the platform's separator, file name: "game/ship.hst", "game\\ship.hst" on
+// Windows). A directory is there when some file lies
 // in it; the log is a file of the map like any other, its lines ending in
 // "\n". Nothing is ever a FIFO, a device or a link.
 struct memory_disk {

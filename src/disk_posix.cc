@@ -4,12 +4,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "disk.h"
 #include "paths.h"
@@ -61,13 +63,28 @@ std::size_t write_fully(int fd, const std::uint8_t* bytes, std::size_t n, const 
 }
 
 // Opened without blocking, so that a FIFO without a reader fails at once
-// (ENXIO) instead of waiting for one; the mode and permissions are those of
-// fopen(path, "w").
-bool posix_open_log(void*, const std::string& path, disk_file& f) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+// (ENXIO) instead of waiting for one, and without following a link
+// (O_NOFOLLOW: ELOOP), so that a link planted in the game directory cannot
+// send the log's bytes to a file elsewhere. Nothing is emptied here: only a
+// regular file with one link is kept, and the caller truncates it then. The
+// permissions of a new log are those of fopen(path, "w"). O_EXCL first tells
+// whether this open made the file.
+bool posix_open_log(void*, const std::string& path, disk_file& f, bool& created) {
+  constexpr int mode = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  created = true;
+  int fd = open(path.c_str(), mode | O_CREAT | O_EXCL, 0666);
+  if (fd < 0 && errno == EEXIST) {
+    created = false;
+    fd = open(path.c_str(), mode);
+  }
+  if (fd < 0 && errno == ELOOP) return failed_because("a symbolic link, which is never followed");
   if (fd < 0) return failed_with(errno);
-  if (!make_blocking(fd)) {
-    failed_with(errno);
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 || failed_with(errno);
+  if (ok && !S_ISREG(st.st_mode)) ok = failed_because("not a regular file");
+  if (ok && st.st_nlink != 1) ok = failed_because("a file with more than one hard link");
+  if (ok && !make_blocking(fd)) ok = failed_with(errno);
+  if (!ok) {
     close(fd);
     return false;
   }
@@ -127,6 +144,86 @@ std::size_t posix_write_at(void*, disk_file& f, std::uint64_t offset, const std:
   return write_fully(fd_of(f), bytes, n, &offset);
 }
 
+bool posix_truncate(void*, disk_file& f, std::uint64_t size) {
+  int r;
+  do {
+    r = ftruncate(fd_of(f), static_cast<off_t>(size));
+  } while (r != 0 && errno == EINTR);
+  if (r != 0) return failed_with(errno);
+  return lseek(fd_of(f), static_cast<off_t>(size), SEEK_SET) >= 0 || failed_with(errno);
+}
+
+// fdatasync where the system has it: the data and what is needed to read it
+// back (the size), without the times.
+bool posix_sync(void*, disk_file& f) {
+  int r;
+  do {
+#if defined(_POSIX_SYNCHRONIZED_IO) && _POSIX_SYNCHRONIZED_IO > 0 && !defined(__APPLE__)
+    r = fdatasync(fd_of(f));
+#else
+    r = fsync(fd_of(f));
+#endif
+  } while (r != 0 && errno == EINTR);
+  return r == 0 || failed_with(errno);
+}
+
+// A directory that lies elsewhere than the current one is named by the
+// path; "" is the current directory. File systems that cannot sync a
+// directory (EINVAL) have nothing to make durable there.
+bool posix_sync_directory(void*, const std::string& dir) {
+  const int fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return failed_with(errno);
+  int r;
+  do {
+    r = fsync(fd);
+  } while (r != 0 && errno == EINTR);
+  const int error = errno;
+  close(fd);
+  return r == 0 || error == EINVAL || failed_with(error);
+}
+
+// flock, polled every 10 ms, so that the wait is bounded and no signal is
+// needed to end it.
+bool posix_lock(void*, disk_file& f, bool exclusive, unsigned timeout_ms) {
+  const int how = (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+  for (unsigned waited = 0;; waited += 10) {
+    if (flock(fd_of(f), how) == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return failed_with(errno);
+    if (waited >= timeout_ms) return failed_because("timed out waiting for another run holding a lock on it");
+    const timespec pause{0, 10 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+// The kind, identity, owner and link count of a stat result.
+disk_entry entry_of(const struct stat& st) {
+  disk_entry e;
+  e.kind = S_ISREG(st.st_mode)   ? disk_kind::file
+           : S_ISDIR(st.st_mode) ? disk_kind::directory
+           : S_ISLNK(st.st_mode) ? disk_kind::link
+                                 : disk_kind::other;
+  e.volume = static_cast<std::uint64_t>(st.st_dev);
+  e.index = static_cast<std::uint64_t>(st.st_ino);
+  e.owner = static_cast<std::uint64_t>(st.st_uid);
+  e.links = static_cast<std::uint64_t>(st.st_nlink);
+  return e;
+}
+
+disk_entry posix_examine_open(void*, disk_file& f) {
+  struct stat st;
+  if (fstat(fd_of(f), &st) != 0) {
+    failed_with(errno);
+    return disk_entry{};
+  }
+  disk_entry e = entry_of(st);
+  const std::size_t slash = f.name.find_last_of('/');
+  e.name = slash == std::string::npos ? f.name : f.name.substr(slash + 1);
+  return e;
+}
+
+std::uint64_t posix_user(void*) { return static_cast<std::uint64_t>(geteuid()); }
+
 bool posix_entry_exists(void*, const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0;
@@ -163,12 +260,7 @@ disk_entry posix_examine(void*, const std::string& path, bool follow_links) {
     e.kind = error == ENOENT || error == ENOTDIR ? disk_kind::missing : disk_kind::unknown;
     return e;
   }
-  e.kind = S_ISREG(st.st_mode)   ? disk_kind::file
-           : S_ISDIR(st.st_mode) ? disk_kind::directory
-           : S_ISLNK(st.st_mode) ? disk_kind::link
-                                 : disk_kind::other;
-  e.volume = static_cast<std::uint64_t>(st.st_dev);
-  e.index = static_cast<std::uint64_t>(st.st_ino);
+  e = entry_of(st);
   const std::size_t slash = path.find_last_of('/');
   e.name = slash == std::string::npos ? path : path.substr(slash + 1);
   return e;
@@ -224,6 +316,12 @@ disk_interface posix_table() {
   d.read_at = posix_read_at;
   d.write_at = posix_write_at;
   d.close = posix_close;
+  d.truncate = posix_truncate;
+  d.sync = posix_sync;
+  d.sync_directory = posix_sync_directory;
+  d.lock = posix_lock;
+  d.examine_open = posix_examine_open;
+  d.user = posix_user;
   d.find_data_file = posix_find_data_file;
   d.entry_exists = posix_entry_exists;
   d.examine = posix_examine;

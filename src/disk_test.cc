@@ -118,20 +118,117 @@ TEST(DiskOpenLog, AFifoWithoutReaderIsRefusedAtOnce) {
   temp_dir d;
   ASSERT_EQ(mkfifo((d / "log").c_str(), 0644), 0);
   disk_file f;
-  EXPECT_FALSE(disk.open_log(disk.context, d / "log", f));
+  bool created = true;
+  EXPECT_FALSE(disk.open_log(disk.context, d / "log", f, created));
 }
 
-TEST(DiskOpenLog, CreatesOrEmptiesTheLog) {
+// The log is opened without being emptied, and says whether it was made;
+// truncate() empties it, and the messages then start at its first byte.
+TEST(DiskOpenLog, CreatesOrOpensWithoutEmptying) {
   temp_dir d;
   write_file(d / "old", bytes(100, 'x'));
   for (const char* name : {"old", "new"}) {
     disk_file log;
-    ASSERT_TRUE(disk.open_log(disk.context, d / name, log)) << name;
+    bool created = false;
+    ASSERT_TRUE(disk.open_log(disk.context, d / name, log, created)) << name;
+    EXPECT_EQ(created, std::string(name) == "new") << name;
+    EXPECT_EQ(read_file(d / name).size(), created ? 0u : 100u) << name << ": not emptied by the open";
+    ASSERT_TRUE(disk.truncate(disk.context, log, 0)) << name;
     EXPECT_TRUE(disk.write_log(disk.context, log, "a\n"));
     EXPECT_TRUE(disk.write_log(disk.context, log, "b"));
+    EXPECT_TRUE(disk.sync(disk.context, log)) << disk.error_text(disk.context);
     EXPECT_TRUE(disk.close_log(disk.context, log));
     EXPECT_EQ(as_text(read_file(d / name)), "a\nb") << name;
   }
+}
+
+// Whatever is not a regular file of its own is refused as the log, with a
+// cause, and the file it would have led to keeps every byte: a symbolic
+// link (to a file, or to nothing, which is not created), a second hard
+// link, a directory.
+TEST(DiskOpenLog, RefusesLinksAndWhatIsNotAFileOfItsOwn) {
+  temp_dir d;
+  write_file(d / "target", bytes(10, 'x'));
+  ASSERT_EQ(symlink((d / "target").c_str(), (d / "soft").c_str()), 0);
+  ASSERT_EQ(symlink((d / "nothing").c_str(), (d / "dangling").c_str()), 0);
+  ASSERT_EQ(link((d / "target").c_str(), (d / "hard").c_str()), 0);
+  ASSERT_EQ(mkdir((d / "dir").c_str(), 0755), 0);
+  const struct {
+    const char* name;
+    const char* cause;
+  } cases[] = {
+      {"soft", "a symbolic link, which is never followed"},
+      {"dangling", "a symbolic link, which is never followed"},
+      {"hard", "a file with more than one hard link"},
+      {"dir", "Is a directory"},
+  };
+  for (const auto& c : cases) {
+    disk_file log;
+    bool created = false;
+    EXPECT_FALSE(disk.open_log(disk.context, d / c.name, log, created)) << c.name;
+    EXPECT_EQ(disk.error_text(disk.context), c.cause) << c.name;
+    EXPECT_EQ(log.handle, -1) << c.name;
+  }
+  EXPECT_EQ(read_file(d / "target"), bytes(10, 'x'));
+  EXPECT_FALSE(file_exists(d / "nothing"));
+}
+
+// Syncs succeed on a file and a directory and fail with a cause on a
+// directory that is not there.
+TEST(DiskSync, FilesAndDirectories) {
+  temp_dir d;
+  write_file(d / "file", {1, 2});
+  disk_file f;
+  ASSERT_TRUE(disk.open_update(disk.context, d / "file", f));
+  const std::uint8_t b[] = {7};
+  EXPECT_EQ(disk.write_at(disk.context, f, 0, b, 1), 1u);
+  EXPECT_TRUE(disk.sync(disk.context, f)) << disk.error_text(disk.context);
+  EXPECT_TRUE(disk.close(disk.context, f));
+  EXPECT_EQ(read_file(d / "file"), bytes({7, 2}));
+  EXPECT_TRUE(disk.sync_directory(disk.context, d.path)) << disk.error_text(disk.context);
+  EXPECT_FALSE(disk.sync_directory(disk.context, d / "missing"));
+  EXPECT_EQ(disk.error_text(disk.context), std::strerror(ENOENT));
+}
+
+// An exclusive lock keeps every other open of the file from a lock of its
+// own until it is closed; shared locks go together. Each open is a holder
+// of its own, even in one process.
+TEST(DiskLock, ExclusiveKeepsOthersOutUntilClosed) {
+  temp_dir d;
+  write_file(d / "ship.hst", {1});
+  disk_file first, second, third;
+  ASSERT_TRUE(disk.open_update(disk.context, d / "ship.hst", first));
+  ASSERT_TRUE(disk.open_read(disk.context, d / "ship.hst", second));
+  ASSERT_TRUE(disk.open_read(disk.context, d / "ship.hst", third));
+  ASSERT_TRUE(disk.lock(disk.context, first, true, 0)) << disk.error_text(disk.context);
+  EXPECT_FALSE(disk.lock(disk.context, second, false, 50));
+  EXPECT_EQ(disk.error_text(disk.context), "timed out waiting for another run holding a lock on it");
+  EXPECT_FALSE(disk.lock(disk.context, second, true, 0));
+  EXPECT_TRUE(disk.close(disk.context, first));
+  EXPECT_TRUE(disk.lock(disk.context, second, false, 0)) << "free once its holder is closed";
+  EXPECT_TRUE(disk.lock(disk.context, third, false, 0)) << "shared with another shared lock";
+  disk_file fourth;
+  ASSERT_TRUE(disk.open_update(disk.context, d / "ship.hst", fourth));
+  EXPECT_FALSE(disk.lock(disk.context, fourth, true, 20)) << "no exclusive lock beside shared ones";
+  for (disk_file* f : {&second, &third, &fourth}) disk.close(disk.context, *f);
+}
+
+// An open file tells its identity, owner and links as its path does.
+TEST(DiskExamineOpen, GivesWhatExamineGives) {
+  temp_dir d;
+  write_file(d / "file", {1});
+  ASSERT_EQ(link((d / "file").c_str(), (d / "hard").c_str()), 0);
+  disk_file f;
+  ASSERT_TRUE(disk.open_read(disk.context, d / "hard", f));
+  const disk_entry open = disk.examine_open(disk.context, f);
+  const disk_entry path = disk.examine(disk.context, d / "file", true);
+  disk.close(disk.context, f);
+  EXPECT_EQ(open.kind, disk_kind::file);
+  EXPECT_TRUE(open.volume == path.volume && open.index == path.index);
+  EXPECT_EQ(open.links, 2u);
+  EXPECT_EQ(open.owner, static_cast<std::uint64_t>(geteuid()));
+  EXPECT_EQ(disk.user(disk.context), static_cast<std::uint64_t>(geteuid()));
+  EXPECT_EQ(open.name, "hard");
 }
 
 TEST(DiskMakeDirectory, MakesOneOrFindsOne) {
@@ -230,11 +327,19 @@ TEST(MemoryDisk, FilesDirectoriesAndCaseBlindLookup) {
   EXPECT_EQ(m.files["game/SHIP.HST"], bytes({1, 2, 9, 9}));
 
   m.files["game/rimwrap.log"] = bytes(50, 'x');
-  ASSERT_TRUE(mem.open_log(mem.context, "game/rimwrap.log", f));
+  bool created = true;
+  ASSERT_TRUE(mem.open_log(mem.context, "game/rimwrap.log", f, created));
+  EXPECT_FALSE(created);
+  EXPECT_EQ(m.files["game/rimwrap.log"].size(), 50u) << "not emptied by the open";
+  EXPECT_TRUE(mem.truncate(mem.context, f, 0));
   EXPECT_TRUE(mem.write_log(mem.context, f, "a\n"));
   EXPECT_TRUE(mem.close_log(mem.context, f));
   EXPECT_EQ(as_text(m.files["game/rimwrap.log"]), "a\n");
-  EXPECT_FALSE(mem.open_log(mem.context, "nowhere/rimwrap.log", f)) << "no such directory";
+  EXPECT_FALSE(mem.open_log(mem.context, "nowhere/rimwrap.log", f, created)) << "no such directory";
+  ASSERT_TRUE(mem.open_log(mem.context, "game/new.log", f, created));
+  EXPECT_TRUE(created);
+  EXPECT_TRUE(mem.sync(mem.context, f) && mem.sync_directory(mem.context, "game") &&
+              mem.lock(mem.context, f, true, 0));
 
   EXPECT_FALSE(mem.create_new(mem.context, "game/shipxy.hst", f));
   ASSERT_TRUE(mem.create_new(mem.context, "game/new", f));

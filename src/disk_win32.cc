@@ -16,8 +16,8 @@
 #include <cstring>
 #include <cwchar>
 
-#include "paths.h"
 #include "disk.h"
+#include "paths.h"
 #include "text_win32.h"
 
 namespace {
@@ -87,10 +87,27 @@ bool adopt(HANDLE h, const std::string& path, disk_file& f) {
 // the files meanwhile.
 constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-bool win_open_log(void*, const std::string& path, disk_file& f) {
-  return adopt(CreateFileW(wide_from_utf8(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                           nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr),
-               path, f);
+// OPEN_ALWAYS creates a missing log and empties nothing; the reparse point
+// itself is opened (a symbolic link or a junction planted as the log is
+// never followed) and refused, as is a file with several hard links, before
+// the caller truncates it.
+bool win_open_log(void*, const std::string& path, disk_file& f, bool& created) {
+  const HANDLE h =
+      CreateFileW(wide_from_utf8(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  created = h != INVALID_HANDLE_VALUE && GetLastError() != ERROR_ALREADY_EXISTS;
+  if (!adopt(h, path, f)) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  bool ok = GetFileInformationByHandle(h, &info) != 0 || failed();
+  if (ok && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+    ok = failed_because("a symbolic link or junction, which is never followed");
+  if (ok && GetFileType(h) != FILE_TYPE_DISK) ok = failed_because("not a regular file");
+  if (ok && info.nNumberOfLinks != 1) ok = failed_because("a file with more than one hard link");
+  if (!ok) {
+    CloseHandle(h);
+    f.handle = -1;
+  }
+  return ok;
 }
 
 bool win_write_log(void*, disk_file& f, const char* text) {
@@ -123,6 +140,68 @@ bool win_open_read(void*, const std::string& path, disk_file& f) {
                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
                path, f);
 }
+
+// The file pointer goes to the new end, where the log's next message goes.
+// A file of that size already is left as it is: Wine fails SetEndOfFile on
+// a full disk even where nothing would change.
+bool win_truncate(void*, disk_file& f, std::uint64_t size) {
+  LARGE_INTEGER to, now;
+  to.QuadPart = static_cast<LONGLONG>(size);
+  if (SetFilePointerEx(handle_of(f), to, nullptr, FILE_BEGIN) == 0 || GetFileSizeEx(handle_of(f), &now) == 0)
+    return failed();
+  return now.QuadPart == to.QuadPart || SetEndOfFile(handle_of(f)) != 0 || failed();
+}
+
+bool win_sync(void*, disk_file& f) { return FlushFileBuffers(handle_of(f)) != 0 || failed(); }
+
+// NTFS journals its names itself, and Windows has no call that flushes a
+// directory: nothing to do.
+bool win_sync_directory(void*, const std::string&) { return true; }
+
+// One byte far past the end of any ship file is locked, not the data: a
+// range lock of Windows is mandatory, and a lock over the records would
+// make other readers' reads fail instead of leaving them alone. Polled
+// every 10 ms with LOCKFILE_FAIL_IMMEDIATELY, so that the wait is bounded.
+constexpr DWORD lock_offset_high = 0x40000000u;  // 2^62
+
+// A device such as NUL has no ranges to lock; it holds no records that
+// another run could share, so there is nothing to wait for.
+bool win_lock(void*, disk_file& f, bool exclusive, unsigned timeout_ms) {
+  if (GetFileType(handle_of(f)) != FILE_TYPE_DISK) return true;
+  const DWORD how = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+  for (unsigned waited = 0;; waited += 10) {
+    OVERLAPPED o{};
+    o.OffsetHigh = lock_offset_high;
+    if (LockFileEx(handle_of(f), how, 0, 1, 0, &o)) return true;
+    const DWORD error = GetLastError();
+    if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) return failed();
+    if (waited >= timeout_ms) return failed_because("timed out waiting for another run holding a lock on it");
+    Sleep(10);
+  }
+}
+
+// Windows keeps no owner that this tool compares: 0, as user() gives.
+disk_entry win_examine_open(void*, disk_file& f) {
+  disk_entry e;
+  if (GetFileType(handle_of(f)) != FILE_TYPE_DISK) {  // a device such as NUL: no file index
+    e.kind = disk_kind::other;
+    return e;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle_of(f), &info)) {
+    failed();
+    return e;
+  }
+  e.kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? disk_kind::directory : disk_kind::file;
+  e.volume = info.dwVolumeSerialNumber;
+  e.index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  e.links = info.nNumberOfLinks;
+  const std::size_t slash = f.name.find_last_of("\\/");
+  e.name = slash == std::string::npos ? f.name : f.name.substr(slash + 1);
+  return e;
+}
+
+std::uint64_t win_user(void*) { return 0; }
 
 std::ptrdiff_t win_read_at(void*, disk_file& f, std::uint64_t offset, std::uint8_t* out, std::size_t n) {
   if (n > largest_call) n = largest_call;
@@ -171,6 +250,7 @@ disk_entry win_examine(void*, const std::string& path, bool follow_links) {
                                                                                             : disk_kind::file;
     e.volume = info.dwVolumeSerialNumber;
     e.index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    e.links = info.nNumberOfLinks;
   }
   CloseHandle(h);
   WIN32_FIND_DATAW found;
@@ -254,6 +334,12 @@ disk_interface win32_table() {
   d.read_at = win_read_at;
   d.write_at = win_write_at;
   d.close = win_close;
+  d.truncate = win_truncate;
+  d.sync = win_sync;
+  d.sync_directory = win_sync_directory;
+  d.lock = win_lock;
+  d.examine_open = win_examine_open;
+  d.user = win_user;
   d.find_data_file = win_find_data_file;
   d.entry_exists = win_entry_exists;
   d.examine = win_examine;

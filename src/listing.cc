@@ -1,10 +1,10 @@
 #include "listing.h"
 
-#include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "rim.h"
 
@@ -36,41 +36,6 @@ std::string csv_field(const std::string& s) {
   return out + "\"";
 }
 
-std::optional<long> parse_number(const std::string& text, long lo, long hi) {
-  // Read into 64 bits by a conversion that cannot throw, so that any number
-  // of digits is merely out of range on every host (long is 32 bits on
-  // Windows and in the browser).
-  const char* first = text.data();
-  const char* const last = first + text.size();
-  const bool negative = first != last && *first == '-';
-  if (first != last && (*first == '-' || *first == '+')) ++first;
-  if (first == last || *first < '0' || *first > '9') return std::nullopt;  // a digit first, a sign at most
-  std::int64_t v = 0;
-  const auto [end, error] = std::from_chars(first, last, v);
-  if (error != std::errc() || end != last) return std::nullopt;  // too many digits, or not all digits
-  if (negative) v = -v;
-  if (v < lo || v > hi) return std::nullopt;
-  return static_cast<long>(v);
-}
-
-std::optional<coord> parse_rim(const std::string& x, const std::string& y, const std::string& radius,
-                               std::string& error) {
-  const char* names[] = {"X", "Y", "RADIUS"};
-  const std::string* texts[] = {&x, &y, &radius};
-  long v[3];
-  for (int i = 0; i < 3; ++i) {
-    const auto n = parse_number(*texts[i], i == 2 ? 0 : -32768, 32767);
-    if (!n) {
-      error = std::string("bad ") + names[i] + " '" + *texts[i] + "': expected a whole number " +
-              (i == 2 ? "from 0 to 32767" : "from -32768 to 32767");
-      return std::nullopt;
-    }
-    v[i] = *n;
-  }
-  return coord{static_cast<std::int16_t>(v[0]), static_cast<std::int16_t>(v[1]),
-               static_cast<std::int16_t>(v[2]), 0};
-}
-
 listing make_listing(const std::vector<ship>& ships, const std::optional<coord>& rim) {
   listing l;
   l.rim = rim;
@@ -95,22 +60,83 @@ listing make_listing(const std::vector<ship>& ships, const std::optional<coord>&
   return l;
 }
 
+namespace {
+
+std::string number(std::int64_t v) { return std::to_string(v); }
+
+// The columns, in their order. A column is a row here: its name, what it
+// holds, where it is shown and how wide, and how a row's cell is made; the
+// header, the cells, the text table, the CSV and the page's table all come
+// from this table alone.
+constexpr listing_column columns[] = {
+    {.name = "slot", .gap = 0, .width = 4, .cell = [](const list_row& r) { return number(r.slot); }},
+    {.name = "id", .width = 5, .cell = [](const list_row& r) { return number(r.id); }},
+    {.name = "race", .width = 5, .cell = [](const list_row& r) { return number(r.race); }},
+    {.name = "name",
+     .number = false,
+     .gap = 2,
+     .width = 22,
+     .cell = [](const list_row& r) { return r.name; }},
+    {.name = "x", .width = 6, .cell = [](const list_row& r) { return number(r.x); }},
+    {.name = "y", .width = 6, .cell = [](const list_row& r) { return number(r.y); }},
+    {.name = "distance",
+     .needs_rim = true,
+     .width = 8,
+     .cell = [](const list_row& r) { return number(r.distance); }},
+    {.name = "beyond",
+     .needs_rim = true,
+     .in_text = false,
+     .cell = [](const list_row& r) { return std::string(r.beyond ? "1" : "0"); }},
+    {.name = "new_x",
+     .needs_rim = true,
+     .in_text = false,
+     .cell = [](const list_row& r) { return r.beyond ? number(r.to.x) : std::string(); }},
+    {.name = "new_y",
+     .needs_rim = true,
+     .in_text = false,
+     .cell = [](const list_row& r) { return r.beyond ? number(r.to.y) : std::string(); }},
+    {.name = "wrapped to",
+     .number = false,
+     .needs_rim = true,
+     .in_csv = false,
+     .gap = 2,
+     .cell =
+         [](const list_row& r) {
+           return r.beyond ? "-> (" + number(r.to.x) + ", " + number(r.to.y) + ")" : std::string();
+         }},
+};
+
+// The columns of one output (the CSV's or the text table's) for this
+// listing: those without a rim, and with a rim those that need it too.
+std::vector<const listing_column*> columns_of(const listing& l, bool listing_column::*shown) {
+  std::vector<const listing_column*> out;
+  for (const listing_column& c : columns) {
+    if (c.*shown && (!c.needs_rim || l.rim)) out.push_back(&c);
+  }
+  return out;
+}
+
+// The cells of one row in the given columns.
+std::vector<std::string> cells_of(const std::vector<const listing_column*>& shown, const list_row& r) {
+  std::vector<std::string> cells;
+  for (const listing_column* c : shown) cells.push_back(c->cell(r));
+  return cells;
+}
+
+}  // namespace
+
+std::vector<const listing_column*> listing_columns(const listing& l) {
+  return columns_of(l, &listing_column::in_csv);
+}
+
 std::vector<std::string> listing_header(const listing& l) {
-  std::vector<std::string> h = {"slot", "id", "race", "name", "x", "y"};
-  if (l.rim) h.insert(h.end(), {"distance", "beyond", "new_x", "new_y"});
+  std::vector<std::string> h;
+  for (const listing_column* c : listing_columns(l)) h.push_back(c->name);
   return h;
 }
 
 std::vector<std::string> listing_cells(const listing& l, const list_row& r) {
-  std::vector<std::string> c = {std::to_string(r.slot), std::to_string(r.id), std::to_string(r.race), r.name,
-                                std::to_string(r.x),    std::to_string(r.y)};
-  if (l.rim) {
-    c.push_back(std::to_string(r.distance));
-    c.push_back(r.beyond ? "1" : "0");
-    c.push_back(r.beyond ? std::to_string(r.to.x) : "");
-    c.push_back(r.beyond ? std::to_string(r.to.y) : "");
-  }
-  return c;
+  return cells_of(listing_columns(l), r);
 }
 
 std::string listing_summary(const listing& l) {
@@ -121,45 +147,52 @@ std::string listing_summary(const listing& l) {
 
 namespace {
 
-// printf into a std::string.
-template <class... T>
-void append(std::string& out, const char* format, T... v) {
-  char buf[128];
-  const int n = std::snprintf(buf, sizeof buf, format, v...);
-  if (n > 0) out.append(buf, std::min(static_cast<std::size_t>(n), sizeof buf - 1));
+// One line of the text table: each cell after its column's gap, numbers
+// right-aligned and text left-aligned in its width. The line ends with its
+// last cell that is not empty, so that it never ends in blanks.
+void text_line(std::string& out, const std::vector<const listing_column*>& shown,
+               const std::vector<std::string>& cells) {
+  std::size_t end = out.size();
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const listing_column& c = *shown[i];
+    const std::string& cell = cells[i];
+    const auto width = static_cast<std::size_t>(c.width);
+    const std::size_t pad = cell.size() < width ? width - cell.size() : 0;
+    out.append(static_cast<std::size_t>(c.gap), ' ');
+    if (c.number) out.append(pad, ' ');
+    out += cell;
+    if (!cell.empty()) end = out.size();
+    if (!c.number) out.append(pad, ' ');
+  }
+  out.resize(end);
+  out += '\n';
 }
 
 }  // namespace
 
 std::string listing_table(const listing& l) {
+  const std::vector<const listing_column*> shown = columns_of(l, &listing_column::in_text);
+  std::vector<std::string> names;
+  for (const listing_column* c : shown) names.push_back(c->name);
   std::string out;
-  append(out, "%4s %5s %5s  %-22s %6s %6s", "slot", "id", "race", "name", "x", "y");
-  if (l.rim) append(out, " %8s  %s", "distance", "wrapped to");
-  out += "\n";
-  for (const list_row& r : l.rows) {
-    append(out, "%4d %5d %5d  ", r.slot, r.id, r.race);
-    out += r.name;
-    if (r.name.size() < 22) out.append(22 - r.name.size(), ' ');
-    append(out, " %6d %6d", r.x, r.y);
-    if (l.rim) append(out, " %8lld", static_cast<long long>(r.distance));
-    if (r.beyond) append(out, "  -> (%d, %d)", r.to.x, r.to.y);
-    out += "\n";
-  }
+  text_line(out, shown, names);
+  for (const list_row& r : l.rows) text_line(out, shown, cells_of(shown, r));
   return out + listing_summary(l) + "\n";
 }
 
+// Text cells are made safe for a spreadsheet (csv_field); numbers and the
+// header are written as they are.
 std::string listing_csv(const listing& l) {
+  const std::vector<const listing_column*> shown = listing_columns(l);
   std::string out;
-  // The name is the only text cell; the numbers are written as they are.
-  const std::size_t name_column = 3;
-  auto line = [&out](const std::vector<std::string>& cells, bool escape_name) {
+  auto line = [&out, &shown](const std::vector<std::string>& cells, bool escape_text) {
     for (std::size_t i = 0; i < cells.size(); ++i) {
       if (i > 0) out += ',';
-      out += escape_name && i == name_column ? csv_field(cells[i]) : cells[i];
+      out += escape_text && !shown[i]->number ? csv_field(cells[i]) : cells[i];
     }
     out += '\n';
   };
   line(listing_header(l), false);
-  for (const list_row& r : l.rows) line(listing_cells(l, r), true);
+  for (const list_row& r : l.rows) line(cells_of(shown, r), true);
   return out;
 }

@@ -1,7 +1,7 @@
 // rimview's listing of a game: one row per occupied slot and a summary,
-// as a text table or as CSV, and its reading of a rim. The same rows fill
-// the browser page's table, so the page and `rimview list` can never
-// disagree.
+// as a text table or as CSV. The same rows fill the browser page's table,
+// so the page and `rimview list` can never disagree; one table of columns
+// (listing.cc) makes the header, the cells, the text table and the CSV.
 #ifndef RIMWRAP_LISTING_H
 #define RIMWRAP_LISTING_H
 
@@ -44,18 +44,27 @@ std::string show_name(const char (&name)[20]);
 // without this function and never change.
 std::string csv_field(const std::string& s);
 
-// A whole number from lo to hi, and nothing else: an optional sign and
-// digits, so that unlike rimwrap "12abc" is no number.
-std::optional<long> parse_number(const std::string& text, long lo, long hi);
-
-// The rim from the texts of X, Y and RADIUS, or nothing with `error` saying
-// which one is wrong, as rimview says it.
-std::optional<coord> parse_rim(const std::string& x, const std::string& y, const std::string& radius,
-                               std::string& error);
-
 // The rows of the occupied slots of `ships`, slot 1 first, with the rim's
 // verdict on each when there is a rim.
 listing make_listing(const std::vector<ship>& ships, const std::optional<coord>& rim);
+
+// A column of the listing. The CSV and the page's table have one set of
+// columns, the text table of `rimview list` another, mostly the same: the
+// text table shows "wrapped to" where the CSV has beyond, new_x and new_y.
+struct listing_column {
+  const char* name = "";   // its header, wherever it is shown
+  bool number = true;      // numbers, or empty: written as they are in the CSV, right-aligned in
+                           // the text table and sorted as numbers by the page; otherwise text
+  bool needs_rim = false;  // shown only in a listing with a rim
+  bool in_csv = true;      // in the CSV and the page's table
+  bool in_text = true;     // in the text table
+  int gap = 1;             // blanks before it in the text table
+  int width = 0;           // its least width there (a longer cell is not cut)
+  std::string (*cell)(const list_row& row) = nullptr;
+};
+
+// The columns of the CSV and the page's table for this listing, in order.
+std::vector<const listing_column*> listing_columns(const listing& l);
 
 // The column names and one row's cells, as the CSV has them (unquoted).
 std::vector<std::string> listing_header(const listing& l);

@@ -8,43 +8,6 @@
 
 namespace {
 
-TEST(Listing, NumbersAreWholeAndInRangeWhateverTheSizeOfLong) {
-  const struct {
-    const char* text;
-    std::optional<long> want;
-  } cases[] = {
-      {"12", 12},
-      {"+5", 5},
-      {"-32768", -32768},
-      {"32767", 32767},
-      {"32768", std::nullopt},
-      {"-32769", std::nullopt},
-      {"12abc", std::nullopt},
-      {"", std::nullopt},
-      {"-", std::nullopt},
-      {" 1", std::nullopt},
-      {"1e3", std::nullopt},
-      {"999999999999", std::nullopt},
-      {"-999999999999", std::nullopt},
-      {"9999999999999", std::nullopt},
-      {"000000000012", 12},
-  };
-  for (const auto& c : cases) EXPECT_EQ(parse_number(c.text, -32768, 32767), c.want) << "'" << c.text << "'";
-}
-
-TEST(Listing, ARimIsReadOrItsBadPartNamed) {
-  std::string error;
-  const std::optional<coord> rim = parse_rim("-5", "7", "1000", error);
-  ASSERT_TRUE(rim);
-  EXPECT_EQ(rim->x, -5);
-  EXPECT_EQ(rim->y, 7);
-  EXPECT_EQ(rim->r1, 1000);
-  EXPECT_FALSE(parse_rim("1", "2", "-1", error));
-  EXPECT_EQ(error, "bad RADIUS '-1': expected a whole number from 0 to 32767");
-  EXPECT_FALSE(parse_rim("1", "40000", "1", error));
-  EXPECT_EQ(error, "bad Y '40000': expected a whole number from -32768 to 32767");
-}
-
 // Rows only for occupied slots (a negative race is one), with the rim's
 // verdict: on the rim stays, beyond moves to the far side.
 TEST(Listing, RowsTableAndCsvOfTheOccupiedSlots) {
@@ -85,6 +48,39 @@ TEST(Listing, RowsTableAndCsvOfTheOccupiedSlots) {
   const listing plain = make_listing(ships, std::nullopt);
   EXPECT_EQ(listing_header(plain), (std::vector<std::string>{"slot", "id", "race", "name", "x", "y"}));
   EXPECT_EQ(listing_summary(plain), "500 slots read, 3 occupied");
+}
+
+// The page sorts by the flag of each column it is given: the name is the
+// only text of the CSV's columns, with a rim or without.
+TEST(Listing, ColumnsOfTheCsvSayWhichHoldNumbers) {
+  std::vector<ship> ships(500, ship{});
+  ships[0] = occupied(11, 3, 3100, 2000, "A");
+  for (const std::optional<coord>& rim : {std::optional<coord>(), std::optional<coord>(coord{0, 0, 10, 0})}) {
+    const listing l = make_listing(ships, rim);
+    const std::vector<const listing_column*> columns = listing_columns(l);
+    const std::vector<std::string> header = listing_header(l);
+    ASSERT_EQ(columns.size(), header.size());
+    ASSERT_EQ(listing_cells(l, l.rows[0]).size(), header.size());
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      EXPECT_EQ(columns[i]->name, header[i]);
+      EXPECT_EQ(columns[i]->number, header[i] != "name") << header[i];
+    }
+  }
+}
+
+// A name as long as its record fits its column; one longer once its bytes
+// are shown pushes the rest of its line on, never cut. Without a rim the
+// table ends with y.
+TEST(Listing, TextTableKeepsLongNamesWhole) {
+  std::vector<ship> ships(3, ship{});
+  ships[1] = occupied(-7, 1, -32768, 32767, "Exactly twenty bytes");
+  ships[2] = occupied(9, 2, 5, 6, "");
+  std::memcpy(ships[2].sName, "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a", 10);
+  EXPECT_EQ(listing_table(make_listing(ships, std::nullopt)),
+            "slot    id  race  name                        x      y\n"
+            "   2    -7     1  Exactly twenty bytes   -32768  32767\n"
+            "   3     9     2  \\x01\\x02\\x03\\x04\\x05\\x06\\x07\\x08\\x09\\x0A      5      6\n"
+            "3 slots read, 2 occupied\n");
 }
 
 TEST(Listing, NamesShowEveryByteSafely) {

@@ -18,6 +18,19 @@
 // known: when a record write is taken only in part, the bytes already
 // written are put back as they were before the failure is reported, so
 // that a rerun after any failure gives the files of one clean run.
+//
+// A run that moves ships makes its writes durable in an order that a rerun
+// heals after a power cut at any moment (every position record, a sync;
+// warp and waypoint cleared, a sync; the new positions, a sync), after a
+// durable emptying of the log and before the success message. It holds an
+// exclusive lock on ship.hst for the whole pass, so two runs at once give
+// the result of one after the other; it follows no link with the log, and
+// refuses ship files that are one file, or the log, or (for another user's
+// game) a link to a file that user does not own. Nothing is kept from one
+// run to the next: the buffers are allocated per run.
 int rimwrap_run(const disk_interface& disk, int argc, const char* const* argv);
+
+// The message a run that completed leaves in the log.
+extern const char rimwrap_done_message[];
 
 #endif  // RIMWRAP_PASS_H

@@ -33,6 +33,13 @@ universe two_moved() {
   return u;
 }
 
+// A ship record after the first step of its rewrite: warp and waypoint
+// cleared, the position still the old one.
+ship cleared(ship s) {
+  s.warp = s.dxWaypoint = s.dyWaypoint = 0;
+  return s;
+}
+
 memory_disk game_in_memory(const universe& u) {
   memory_disk m;
   m.files["game/ship.hst"] = u.ship_file();
@@ -95,11 +102,13 @@ TEST(Run, EachOutcomeWithItsLogAndExitCode) {
 
 // A record write cut after k bytes, for every k of a position record and of
 // a ship record: the record is put back as it was, the failure is reported,
-// and a rerun gives the files of one clean run.
+// and a rerun gives the files of one clean run. The writes are both
+// position records (slots 2 and 5), then both ship records with warp and
+// waypoint cleared, then both ship records with their new positions.
 TEST(Run, ARecordCutShortIsPutBackAndARerunHeals) {
   const universe u = two_to_move();
-  for (const int n : {3, 4}) {  // slot 5's position record, then its ship record
-    const std::size_t size = n == 3 ? shipxy_size : ship_size;
+  for (const int n : {2, 6}) {  // slot 5's position record, then its last ship record
+    const std::size_t size = n == 2 ? shipxy_size : ship_size;
     for (std::size_t k = 1; k < size; ++k) {
       memory_disk m = game_in_memory(u);
       fault_plan plan;
@@ -108,11 +117,17 @@ TEST(Run, ARecordCutShortIsPutBackAndARerunHeals) {
       const disk_interface faulty = fault_disk_interface(below, plan);
       const std::string at = "write " + std::to_string(n) + " cut after " + std::to_string(k);
       EXPECT_EQ(run(faulty, wrap), 3) << at;
-      EXPECT_EQ(as_text(m.files["game/rimwrap.log"]), n == 3 ? write_shipxy : write_ship) << at;
-      // Slot 2 done, slot 5's position record in when its ship record failed.
+      EXPECT_EQ(as_text(m.files["game/rimwrap.log"]), n == 2 ? write_shipxy : write_ship) << at;
+      // Write 2 fails: slot 2's position record in, no ship record. Write 6
+      // fails: both position records, slot 2's ship record, and slot 5's
+      // ship record as its first step left it (warp and waypoint cleared).
       universe expected = two_moved();
-      expected.ships[4] = u.ships[4];
-      if (n == 3) expected.positions[4] = u.positions[4];
+      expected.ships[4] = cleared(u.ships[4]);
+      if (n == 2) {
+        expected.ships[1] = u.ships[1];
+        expected.ships[4] = u.ships[4];
+        expected.positions[4] = u.positions[4];
+      }
       EXPECT_EQ(first_difference(expected.ship_file(), m.files["game/ship.hst"]), "") << at;
       EXPECT_EQ(first_difference(expected.shipxy_file(), m.files["game/shipxy.hst"]), "") << at;
       EXPECT_EQ(run(memory_disk_interface(m), wrap), 0) << at;
@@ -122,12 +137,70 @@ TEST(Run, ARecordCutShortIsPutBackAndARerunHeals) {
   }
 }
 
+// A failed sync of a ship file is a write failure of that file: syncs 1
+// (the emptied log), 2 (shipxy.hst, before any ship record), 3 (ship.hst
+// after warp and waypoint are cleared) and 4 (ship.hst after the new
+// positions). A rerun heals each.
+TEST(Run, AFailedSyncIsAWriteFailureOfItsFile) {
+  const universe u = two_to_move();
+  universe both_cleared = u;
+  for (const std::size_t i : {1u, 4u}) both_cleared.ships[i] = cleared(u.ships[i]);
+  const universe moved = two_moved();
+  const struct {
+    const char* fault;
+    int code;
+    std::string log, err;
+    const universe& ships;
+  } cases[] = {
+      {"syncfail:1", 1, "",
+       "rimwrap: game/rimwrap.log: cannot be synced: Input/output error\n"
+       "Cannot update rimwrap.log! Prog. Aborted!\n",
+       u},
+      {"syncfail:2", 3, write_shipxy, "", u},
+      {"syncfail:3", 3, write_ship, "", both_cleared},
+      {"syncfail:4", 3, write_ship, "", moved},
+  };
+  for (const auto& c : cases) {
+    memory_disk m = game_in_memory(u);
+    fault_plan plan;
+    ASSERT_TRUE(parse_fault_plan(c.fault, plan));
+    const disk_interface below = memory_disk_interface(m);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run(fault_disk_interface(below, plan), wrap), c.code) << c.fault;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err) << c.fault;
+    EXPECT_EQ(as_text(m.files["game/rimwrap.log"]), c.log) << c.fault;
+    EXPECT_EQ(first_difference(c.ships.ship_file(), m.files["game/ship.hst"]), "") << c.fault;
+    EXPECT_EQ(run(memory_disk_interface(m), wrap), 0) << c.fault;
+    EXPECT_EQ(first_difference(two_moved().ship_file(), m.files["game/ship.hst"]), "") << c.fault;
+    EXPECT_EQ(first_difference(two_moved().shipxy_file(), m.files["game/shipxy.hst"]), "") << c.fault;
+  }
+}
+
+// rimwrap_run keeps nothing from one run to the next: runs on two games,
+// one after the other and interleaved with a failed one, give each game's
+// own result.
+TEST(Run, RunsShareNothing) {
+  memory_disk a = game_in_memory(two_to_move());
+  universe other;
+  other.place(7, 2000, 3500);
+  memory_disk b = game_in_memory(other);
+  b.files["game/shipxy.hst"].resize(100);
+  EXPECT_EQ(run(memory_disk_interface(b), wrap), 2);
+  EXPECT_EQ(run(memory_disk_interface(a), wrap), 0);
+  EXPECT_EQ(first_difference(two_moved().ship_file(), a.files["game/ship.hst"]), "");
+  b = game_in_memory(other);
+  EXPECT_EQ(run(memory_disk_interface(b), wrap), 0);
+  wrap_slot(other, 7, {2000, 1000});
+  EXPECT_EQ(first_difference(other.ship_file(), b.files["game/ship.hst"]), "");
+  EXPECT_EQ(first_difference(other.shipxy_file(), b.files["game/shipxy.hst"]), "");
+}
+
 // On a disk that takes nothing more, the bytes of a cut record cannot be
 // put back: the failure is still reported, and nothing else is touched.
 TEST(Run, ARecordThatCannotBePutBackIsStillReported) {
   memory_disk m = game_in_memory(two_to_move());
   fault_plan plan;
-  ASSERT_TRUE(parse_fault_plan("short:2:12", plan));
+  ASSERT_TRUE(parse_fault_plan("short:3:12", plan));  // slot 2's first ship record
   const disk_interface below = memory_disk_interface(m);
   EXPECT_EQ(run(fault_disk_interface(below, plan), wrap), 3);
   EXPECT_EQ(as_text(m.files["game/rimwrap.log"]), write_ship);
@@ -176,7 +249,17 @@ TEST(FaultPlan, ReadsOnlyWhatItKnows) {
   EXPECT_EQ(p.kind, fault_plan::cut_short);
   EXPECT_EQ(p.write_number, 7u);
   EXPECT_EQ(p.bytes_left, 3u);
-  for (const char* bad : {"eio", "eio:0", "eio:x", "kill:1:2", "short:1", "short:1:", "cut:1", "cut:1:2:3"})
+  p.lock_timeout_ms = 250;
+  EXPECT_TRUE(parse_fault_plan("hold:2:1500", p));
+  EXPECT_EQ(p.kind, fault_plan::hold_before);
+  EXPECT_EQ(p.write_number, 2u);
+  EXPECT_EQ(p.bytes_left, 1500u);
+  EXPECT_EQ(p.lock_timeout_ms, 250u) << "kept: it comes from elsewhere";
+  EXPECT_TRUE(parse_fault_plan("syncfail:4", p));
+  EXPECT_EQ(p.kind, fault_plan::fail_sync);
+  EXPECT_EQ(p.write_number, 4u);
+  for (const char* bad : {"eio", "eio:0", "eio:x", "kill:1:2", "short:1", "short:1:", "cut:1", "cut:1:2:3",
+                          "hold:1", "syncfail:0", "syncfail:1:2"})
     EXPECT_FALSE(parse_fault_plan(bad, p)) << bad;
 }
 

@@ -17,6 +17,7 @@
 #include "game.h"
 #include "listing.h"
 #include "map.h"
+#include "number_args.h"
 #include "paths.h"
 #include "records.h"
 #include "rim.h"
@@ -80,13 +81,7 @@ int usage_error(const std::string& message, const char* usage) {
 
 // An optional sign and digits, whatever their number: a negative number is
 // an argument, never an option, so that one out of range is named as such.
-bool is_whole_number(const std::string& text) {
-  std::size_t i = text.empty() || (text[0] != '-' && text[0] != '+') ? 0 : 1;
-  if (i == text.size()) return false;
-  for (; i < text.size(); ++i)
-    if (text[i] < '0' || text[i] > '9') return false;
-  return true;
-}
+bool is_whole_number(const std::string& text) { return read_whole_number(text).well_formed; }
 
 // Splits off the options; what is left are the positional arguments.
 struct parsed {

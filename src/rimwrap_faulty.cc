@@ -1,9 +1,19 @@
 // rimwrap_faulty: rimwrap with the fault table of disk_fault.h above the
 // platform's, following the instruction in the environment variable
-// RIMWRAP_FAULT. For the tests only; never installed.
+// RIMWRAP_FAULT, and waiting for another run's lock on ship.hst for
+// RIMWRAP_LOCK_TIMEOUT_MS milliseconds instead of the run's own wait when
+// that is set. For the tests only; never installed.
+//
+// `rimwrap_faulty --crash-check` runs the power-cut check (crash_check.h)
+// of whole runs on games in memory instead, with this build's compiler and
+// machine, prints what it checked and exits 0 when every state healed.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
+#include "crash_check.h"
 #include "disk.h"
 #include "disk_fault.h"
 #include "pass.h"
@@ -13,14 +23,55 @@
 
 namespace {
 
+// A few moves with every state of every cut, with an old log and without
+// one; many moves sampled; the slots whose position straddles a 512-byte
+// boundary at 4096-byte sectors. One line each; the failures after it.
+int crash_check_main() {
+  const std::vector<std::string> wrap = {"game", "2000", "2000", "1000"};
+  std::vector<int> many;
+  for (int slot = 1; slot <= 500; slot += 7)
+    if (slot != 331 && slot != 398 && slot != 465) many.push_back(slot);
+  crash_check_options sampled;
+  sampled.enumerate_up_to = 64;
+  sampled.samples = 5;
+  sampled.seed = 21;
+  crash_check_options page;
+  page.sector = 4096;
+  const struct {
+    const char* name;
+    memory_disk game;
+    crash_check_options options;
+  } checks[] = {
+      {"three moves, an old log", crash_game({2, 5, 100}, true), {}},
+      {"three moves, no log", crash_game({2, 5, 100}, false), {}},
+      {"71 moves sampled", crash_game(many, true), sampled},
+      {"slots 331, 398, 465 at 4096-byte sectors", crash_game({330, 331, 398, 465}, true), page},
+  };
+  int code = 0;
+  for (const auto& c : checks) {
+    const crash_check_report r = check_power_cuts(c.game, wrap, c.options);
+    std::printf("%s: %llu cut points, %llu states, %llu broken\n", c.name,
+                static_cast<unsigned long long>(r.points), static_cast<unsigned long long>(r.states),
+                static_cast<unsigned long long>(r.failed));
+    for (const std::string& f : r.failures) std::printf("  %s\n", f.c_str());
+    if (r.failed != 0 || r.states <= r.points) code = 1;
+  }
+  std::fflush(stdout);
+  return code;
+}
+
 int faulty_main(int argc, char** argv) {
   disk_start_process(true);
+  if (argc == 2 && std::strcmp(argv[1], "--crash-check") == 0) return crash_check_main();
   const char* set = std::getenv("RIMWRAP_FAULT");
   const char* text = set != nullptr ? set : "";
   static fault_plan plan;
+  if (const char* wait = std::getenv("RIMWRAP_LOCK_TIMEOUT_MS"))
+    plan.lock_timeout_ms = std::strtoul(wait, nullptr, 10);
   if (!parse_fault_plan(text, plan)) {
     std::fprintf(stderr,
-                 "rimwrap_faulty: RIMWRAP_FAULT='%s' is not kill:N, eio:N, short:N:K or cut:N:K (N >= 1)\n",
+                 "rimwrap_faulty: RIMWRAP_FAULT='%s' is not kill:N, eio:N, short:N:K, cut:N:K, hold:N:K or "
+                 "syncfail:N (N >= 1)\n",
                  text);
     return 125;
   }

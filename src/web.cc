@@ -20,6 +20,7 @@
 #include "game.h"
 #include "listing.h"
 #include "map.h"
+#include "number_args.h"
 #include "pass.h"
 #include "records.h"
 
@@ -515,6 +516,13 @@ EMSCRIPTEN_KEEPALIVE int web_view(const char* x, const char* y, const char* radi
 EMSCRIPTEN_KEEPALIVE const char* web_header() { return state().header.c_str(); }
 EMSCRIPTEN_KEEPALIVE const char* web_cells() { return state().cells.c_str(); }
 EMSCRIPTEN_KEEPALIVE const char* web_summary() { return state().summary.c_str(); }
+// 1 when column `i` of the table (web_header) holds numbers, which the page
+// sorts as numbers; 0 for text or a column that is not there.
+EMSCRIPTEN_KEEPALIVE int web_column_is_number(int i) {
+  const std::vector<const listing_column*> columns = listing_columns(state().shown);
+  return i >= 0 && static_cast<std::size_t>(i) < columns.size() &&
+         columns[static_cast<std::size_t>(i)]->number;
+}
 // The table as CSV, made when asked for: only a download needs it.
 EMSCRIPTEN_KEEPALIVE const char* web_csv() {
   page_state& s = state();

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
@@ -45,8 +46,11 @@ void write_sparse(const std::string& path, const bytes& content, std::size_t hol
 
 // The ship file lies on a full device with one page unallocated: slot 422
 // starts 7 bytes before that page, so rewriting it needs space that is not
-// there. The run stops there with the ship file's write message; the slots
-// before it stay rewritten, the later ones untouched.
+// there. The run stops there with the ship file's write message; every
+// position record is written before it (they come first), the ship records
+// of the slots before it too, the later ones untouched. The log is a file
+// of another file system bound over rimwrap.log (a link is refused), so
+// that it can take the message.
 TEST(Faults, FullDeviceInTheMiddleOfTheRun) {
   temp_dir d;
   small_tmpfs fs(d / "mnt", "1m");
@@ -59,10 +63,14 @@ TEST(Faults, FullDeviceInTheMiddleOfTheRun) {
   std::fill(ship_file.begin() + hole_begin, ship_file.begin() + hole_end, 0);
   write_sparse(fs.path + "/ship.hst", ship_file, hole_begin, hole_end);
   write_file(fs.path + "/shipxy.hst", u.shipxy_file());
-  ASSERT_EQ(symlink((d / "rimwrap.log").c_str(), (fs.path + "/rimwrap.log").c_str()), 0);
+  write_file(d / "rimwrap.log", {});
+  write_file(fs.path + "/rimwrap.log", {});
+  if (mount((d / "rimwrap.log").c_str(), (fs.path + "/rimwrap.log").c_str(), nullptr, MS_BIND, nullptr) != 0)
+    GTEST_SKIP() << "skipped: binding a file over the log is not allowed here: " << std::strerror(errno);
   fill_up(fs.path);
 
   const run_result r = run_rimwrap({fs.path, "2000", "2000", "1000"});
+  umount((fs.path + "/rimwrap.log").c_str());
   EXPECT_EQ(r.exit_code, 3) << r;
   EXPECT_EQ(as_text(read_file(d / "rimwrap.log")), msg_write_ship) << r;
 
@@ -70,11 +78,17 @@ TEST(Faults, FullDeviceInTheMiddleOfTheRun) {
   const coord rim{2000, 2000, 1000, 0};
   newcoord fin422;
   ASSERT_EQ(c_out_of_range(&rim, 0, 0, &fin422), 1);
+  // Slot 422's warp and waypoint lie in the unallocated page and are 0
+  // already, so its first step writes nothing; its new position is the
+  // write that needs the page. Slot 480's ship record has had its first
+  // step then, not its last.
   game_files expected{ship_file, u.shipxy_file()};
   for (const int slot : {1, 38, 421}) wrap_slot(expected, slot, {1000, 2000});
-  game_files slot422_wrapped = expected;
-  wrap_slot(slot422_wrapped, 422, fin422);
-  expected.positions = slot422_wrapped.positions;  // written before its ship record
+  game_files all_wrapped = expected;
+  wrap_slot(all_wrapped, 422, fin422);
+  wrap_slot(all_wrapped, 480, {1000, 2000});
+  expected.positions = all_wrapped.positions;
+  std::fill_n(expected.ships.begin() + static_cast<std::ptrdiff_t>(ship_offset(480) + 7), 6, 0);
   EXPECT_FILES(fs.path, expected, r);
 }
 
@@ -110,8 +124,10 @@ TEST(Faults, ShipFilesThatMayNotBeWritten) {
 }
 
 // A write that the system refuses is reported at that record: a position
-// file on a full device, or a write past the file-size limit. Slots before
-// it stay rewritten; a failed position write leaves its ship record alone.
+// file on a full device, or a write past the file-size limit. The records
+// written before it stay written: every position record comes before the
+// first ship record, so a failed position write leaves every ship record
+// alone.
 TEST(Faults, WriteFailuresStopAtTheRecordThatFailed) {
   {
     temp_dir d;
@@ -139,20 +155,44 @@ TEST(Faults, WriteFailuresStopAtTheRecordThatFailed) {
     const run_result r = run_rimwrap(args_for(d, rim_args), with_file_size_limit(4096));
     EXPECT_EQ(r.exit_code, 3) << r;
     EXPECT_EQ(log_in(d), msg_write_ship) << r;
+    // Every position record is written before the first ship record, and
+    // the warp and waypoint of every ship are cleared before any ship gets
+    // its new position: slots 1 and 2 have theirs cleared when slot 100's
+    // ship record fails.
     universe expected = u;
-    wrap_slot(expected, 1, {1000, 2000});
-    wrap_slot(expected, 2, {1000, 2000});
-    expected.positions[99].x = 1000;  // written before its ship record failed
-    EXPECT_FILES(d, expected);
+    for (const std::size_t i : {0u, 1u, 99u, 299u}) expected.positions[i].x = 1000;
+    for (const std::size_t i : {0u, 1u})
+      expected.ships[i].warp = expected.ships[i].dxWaypoint = expected.ships[i].dyWaypoint = 0;
+    EXPECT_FILES(d, expected, r);
   }
 }
 
-// Slots 2 and 5 lie beyond the rim: record writes 1 and 3 are their
-// position records, 2 and 4 their ship records.
+// Slots 2 and 5 lie beyond the rim: record writes 1 and 2 are their
+// position records; after the sync of shipxy.hst, 3 and 4 their ship
+// records with warp and waypoint cleared; after a sync of ship.hst, 5 and
+// 6 their ship records with the new positions.
 universe two_to_move() {
   universe u;
   u.place(2, 3100, 2000);
   u.place(5, 2000, 800);
+  return u;
+}
+
+// The game of two_to_move() after the first `positions` position records,
+// the first `cleared` first steps and the first `ships` last steps of the
+// ship records.
+universe two_after(int positions, int cleared, int ships) {
+  universe u = two_to_move();
+  universe all = u;
+  wrap_slot(all, 2, {1000, 2000});
+  wrap_slot(all, 5, {2000, 3000});
+  for (const int slot : {2, 5}) {
+    const int nth = slot == 2 ? 1 : 2;
+    const std::size_t i = static_cast<std::size_t>(slot - 1);
+    if (positions >= nth) u.positions[i] = all.positions[i];
+    if (cleared >= nth) u.ships[i].warp = u.ships[i].dxWaypoint = u.ships[i].dyWaypoint = 0;
+    if (ships >= nth) u.ships[i] = all.ships[i];
+  }
   return u;
 }
 
@@ -161,62 +201,73 @@ TEST(FaultHook, AFailedWriteStopsTheRunAtThatRecord) {
   const struct {
     std::string fault;
     std::string message;
-    int slots_done;       // whole slots rewritten before the failure
-    bool position_first;  // the failing slot's position record went in
+    int positions, cleared, ships;  // records of each step written before the failure
   } cases[] = {
-      {"eio:1", msg_write_shipxy, 0, false},
-      {"eio:2", msg_write_ship, 0, true},
-      {"eio:3", msg_write_shipxy, 1, false},
-      {"eio:4", msg_write_ship, 1, true},
+      {"eio:1", msg_write_shipxy, 0, 0, 0}, {"eio:2", msg_write_shipxy, 1, 0, 0},
+      {"eio:3", msg_write_ship, 2, 0, 0},   {"eio:4", msg_write_ship, 2, 1, 0},
+      {"eio:5", msg_write_ship, 2, 2, 0},   {"eio:6", msg_write_ship, 2, 2, 1},
   };
   for (const auto& c : cases) {
     temp_dir d;
-    universe u = two_to_move();
-    u.write_to(d.path);
+    two_to_move().write_to(d.path);
     const run_result r = run_rimwrap(args_for(d, rim_args), with_fault(c.fault));
     EXPECT_EQ(r.exit_code, 3) << r;
     EXPECT_EQ(log_in(d), c.message) << r;
-    universe expected = u;
-    if (c.slots_done >= 1) wrap_slot(expected, 2, {1000, 2000});
-    const int failing = c.slots_done == 0 ? 2 : 5;
-    if (c.position_first) {
-      expected.positions[static_cast<std::size_t>(failing - 1)].x = failing == 2 ? 1000 : 2000;
-      expected.positions[static_cast<std::size_t>(failing - 1)].y = failing == 2 ? 2000 : 3000;
-    }
-    EXPECT_FILES(d, expected);
+    EXPECT_FILES(d, two_after(c.positions, c.cleared, c.ships), r);
   }
 }
 
-// Killed before the third record write, the run leaves slot 2 rewritten and
-// slot 5 untouched; a normal run then finishes the job.
+// Killed before the last record write, the run leaves both position
+// records, both ship records' first steps and slot 2's ship record written;
+// a normal run then finishes the job.
 TEST(FaultHook, KilledBeforeAWriteARerunFinishesTheJob) {
   if (!faulty_unavailable().empty()) GTEST_SKIP() << "skipped: " << faulty_unavailable();
   temp_dir d;
-  universe u = two_to_move();
-  u.write_to(d.path);
-  const run_result r = run_rimwrap(args_for(d, rim_args), with_fault("kill:3"));
+  two_to_move().write_to(d.path);
+  const run_result r = run_rimwrap(args_for(d, rim_args), with_fault("kill:6"));
   EXPECT_TRUE(killed_by_fault_hook(r)) << r;
-  universe expected = u;
-  wrap_slot(expected, 2, {1000, 2000});
-  EXPECT_FILES(d, expected);
+  EXPECT_FILES(d, two_after(2, 2, 1), r);
   const run_result again = run_rimwrap(args_for(d, rim_args));
   EXPECT_EQ(again.exit_code, 0) << again;
-  wrap_slot(expected, 5, {2000, 3000});
-  EXPECT_FILES(d, expected);
+  EXPECT_FILES(d, two_after(2, 2, 2), again);
 }
 
-// Cut after 12 bytes, slot 2's ship record holds its new warp, waypoint and
-// the first byte of dyWaypoint, and its old bytes from there on.
+// A failed sync is a write failure of its file: sync 2 is that of
+// shipxy.hst, made before any ship record is written; syncs 3 and 4 those
+// of ship.hst after each step. Sync 1 makes the emptied log durable first.
+TEST(FaultHook, AFailedSyncIsAWriteFailure) {
+  if (!faulty_unavailable().empty()) GTEST_SKIP() << "skipped: " << faulty_unavailable();
+  const struct {
+    std::string fault;
+    std::string message;
+    int cleared, ships;
+  } cases[] = {
+      {"syncfail:2", msg_write_shipxy, 0, 0},
+      {"syncfail:3", msg_write_ship, 2, 0},
+      {"syncfail:4", msg_write_ship, 2, 2},
+  };
+  for (const auto& c : cases) {
+    temp_dir d;
+    two_to_move().write_to(d.path);
+    const run_result r = run_rimwrap(args_for(d, rim_args), with_fault(c.fault));
+    EXPECT_EQ(r.exit_code, 3) << r;
+    EXPECT_EQ(log_in(d), c.message) << r;
+    EXPECT_FILES(d, two_after(2, c.cleared, c.ships), r);
+  }
+}
+
+// Cut after 12 bytes, slot 2's first ship record write leaves its new warp,
+// waypoint and the first byte of dyWaypoint, and its old bytes from there
+// on; the disk takes nothing more.
 TEST(FaultHook, AWriteCutShortIsAFailure) {
   if (!faulty_unavailable().empty()) GTEST_SKIP() << "skipped: " << faulty_unavailable();
   temp_dir d;
   universe u = two_to_move();
   u.write_to(d.path);
-  const run_result r = run_rimwrap(args_for(d, rim_args), with_fault("short:2:12"));
+  const run_result r = run_rimwrap(args_for(d, rim_args), with_fault("short:3:12"));
   EXPECT_EQ(r.exit_code, 3) << r;
   EXPECT_EQ(log_in(d), msg_write_ship) << r;
-  universe wrapped = u;
-  wrap_slot(wrapped, 2, {1000, 2000});
+  const universe wrapped = two_after(2, 2, 2);
   bytes ship_expected = u.ship_file();
   const bytes ship_new = wrapped.ship_file();
   const std::size_t at = ship_header_size + ship_size;

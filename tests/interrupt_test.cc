@@ -1,8 +1,9 @@
 // Runs that stop at a record write, and runs that overlap: whatever happens
 // at any write, running rimwrap again with the same arguments must leave the
 // files of one uninterrupted run. That holds because a wrapped ship stands on
-// the rim and is not moved again, and the position record of a slot is
-// written before its ship record, whose position alone decides.
+// the rim and is not moved again, and the position in ship.hst, which alone
+// decides, is written last: after every position record and after the
+// ship's warp and waypoint are cleared.
 //
 // Two independent ways to stop the real program at its n-th record write:
 // strace's fault injection on the shipped binary, and the fault hook of the
@@ -431,6 +432,123 @@ TEST(Concurrent, TwoRunsTogetherLeaveTheFilesOfOneRun) {
   EXPECT_TRUE(problems.empty()) << problems.size() << " of " << rounds << " rounds go wrong:\n"
                                 << join(problems, 10);
   std::cout << "[ info ] " << overlapped << " of " << rounds << " rounds had both runs going at once\n";
+}
+
+// The game after a run about `first` and then one about `second`, each
+// as the model has it.
+game_files one_after_the_other(const game_files& before, const std::vector<std::string>& first,
+                               const std::vector<std::string>& second) {
+  return model_run(model_run(before, first).files, second).files;
+}
+
+const std::vector<std::string> other_rim = {"2100", "1900", "950"};
+
+// Two runs with different rims started together, many times over: the
+// second waits for the first's lock on ship.hst, so the files are always
+// those of one run after the other, in one order or the other, never a
+// mixture, and both succeed. How often each order came out is told.
+TEST(Concurrent, TwoRunsWithDifferentRimsGiveOneAfterTheOther) {
+  const game_plan& p = plan();
+  const game_files rim_first = one_after_the_other(p.before, rim_args, other_rim);
+  const game_files other_first = one_after_the_other(p.before, other_rim, rim_args);
+  ASSERT_NE(rim_first, other_first) << "the two orders must be told apart";
+  constexpr int rounds = 100;
+  std::vector<std::string> problems;
+  int orders[2] = {0, 0};
+  for (int round = 0; round < rounds; ++round) {
+    temp_dir d;
+    put_files(d.path, p.before);
+    run_result results[2];
+    std::barrier start(2);
+    const auto delay = std::chrono::microseconds(round % 2 == 0 ? 0 : 300 * (round / 2 % 10));
+    std::thread other([&] {
+      start.arrive_and_wait();
+      std::this_thread::sleep_for(delay);
+      results[1] = run_rimwrap(args_for(d.path, other_rim));
+    });
+    start.arrive_and_wait();
+    results[0] = run_rimwrap(args_for(d.path, rim_args));
+    other.join();
+    std::ostringstream os;
+    for (const run_result& r : results)
+      if (r.exit_code != 0 || !r.err.empty()) os << "a run failed" << r;
+    if (log_in(d.path) != msg_done) os << "log [" << log_in(d.path) << "]; ";
+    const game_files now = files_in(d.path);
+    if (now == rim_first) {
+      ++orders[0];
+    } else if (now == other_first) {
+      ++orders[1];
+    } else {
+      os << "neither order: " << difference(rim_first, now);
+    }
+    if (!os.str().empty()) problems.push_back("round " + std::to_string(round) + ": " + os.str());
+  }
+  EXPECT_TRUE(problems.empty()) << problems.size() << " of " << rounds << " rounds go wrong:\n"
+                                << join(problems, 10);
+  std::cout << "[ info ] " << orders[0] << " rounds gave the first rim first, " << orders[1]
+            << " the other rim first\n";
+}
+
+// Waits until the run holding a lock on the game in `dir` has emptied its
+// log (it does so only once it holds the lock); false after 20 s.
+bool log_emptied(const std::string& dir) {
+  for (int i = 0; i < 2000; ++i) {
+    if (file_exists(dir + "/rimwrap.log") && read_file(dir + "/rimwrap.log").empty()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// A run held before its first write keeps its lock: a second run with
+// another rim waits for it and then runs on the files it left (one after
+// the other); a second run that may wait only 200 ms gives up with
+// messages 4 and 5, exit code 1 and the cause on standard error, having
+// changed nothing, and the held run finishes as if alone.
+TEST(Concurrent, ASecondRunWaitsForTheLockOrGivesUp) {
+  if (!faulty_unavailable().empty()) GTEST_SKIP() << "skipped: " << faulty_unavailable();
+  const game_plan& p = plan();
+  for (const bool gives_up : {false, true}) {
+    temp_dir d;
+    put_files(d.path, p.before);
+    write_file(d / "rimwrap.log", bytes(10, 'x'));
+    run_result held;
+    std::thread first(
+        [&] { held = run_rimwrap(args_for(d.path), with_fault(gives_up ? "hold:1:3000" : "hold:1:1000")); });
+    const bool holds = log_emptied(d.path);
+    run_options impatient = with_fault("");
+    impatient.env = {{"RIMWRAP_LOCK_TIMEOUT_MS", gives_up ? "200" : "0"}};
+    const run_result second = holds ? run_rimwrap(args_for(d.path, other_rim), impatient) : run_result{};
+    const game_files right_after = files_in(d.path);
+    first.join();
+    ASSERT_TRUE(holds) << "the held run never emptied its log" << held;
+    EXPECT_EQ(held.exit_code, 0) << held;
+    if (gives_up) {
+      EXPECT_EQ(second.exit_code, 1) << second;
+      EXPECT_EQ(second.err,
+                target_text("rimwrap: " + target_path(d / "ship.hst") +
+                            ": cannot be locked: timed out waiting for another run holding a lock "
+                            "on it\n"))
+          << second;
+      EXPECT_EQ(difference(p.before, right_after), "") << "the run that gave up wrote" << second;
+      EXPECT_FILES(d.path, uninterrupted(), held);
+    } else {
+      EXPECT_EQ(second.exit_code, 0) << second;
+      EXPECT_EQ(log_in(d.path), msg_done) << second;
+      EXPECT_FILES(d.path, one_after_the_other(p.before, rim_args, other_rim), second);
+    }
+  }
+}
+
+// The power-cut check of the crash disk (crash_check.h), run by the build
+// under test itself (rimwrap_faulty --crash-check), so that each compiler
+// and machine of the builds checks its own run: every state a cut leaves
+// heals on a rerun, and no log says done over files that are not clean.
+TEST(PowerCut, EveryStateHealsOnTheBuildUnderTest) {
+  if (!faulty_unavailable().empty()) GTEST_SKIP() << "skipped: " << faulty_unavailable();
+  const run_result r = run_rimwrap({"--crash-check"}, with_fault(""));
+  EXPECT_EQ(r.exit_code, 0) << r;
+  EXPECT_NE(r.out.find(target_text("three moves, an old log: ")), std::string::npos) << r;
+  std::cout << r.out;
 }
 
 }  // namespace

@@ -39,14 +39,22 @@ shipxy shipxy_at(const game_files& f, int slot) {
   return decode_shipxy(b);
 }
 
-// The two writes that wrap a slot, position record first.
+// The writes that wrap a slot: its position record, its ship record with
+// warp and waypoint cleared but the old position (only where that changes
+// the record), and its ship record with the new position.
 void wrap_writes(const game_files& f, int slot, newcoord fin, std::vector<record_write>& out) {
-  ship s = ship_at(f, slot);
+  const ship old = ship_at(f, slot);
+  ship s = old;
   shipxy p = shipxy_at(f, slot);
   wrap_records(s, p, fin);
   const shipxy_bytes pb = encode_shipxy(p);
-  const ship_bytes sb = encode_ship(s);
   out.push_back({slot, false, shipxy_offset(slot), bytes(pb.begin(), pb.end())});
+  ship cleared = s;
+  cleared.x = old.x;
+  cleared.y = old.y;
+  const ship_bytes cb = encode_ship(cleared);
+  if (encode_ship(old) != cb) out.push_back({slot, true, ship_offset(slot), bytes(cb.begin(), cb.end())});
+  const ship_bytes sb = encode_ship(s);
   out.push_back({slot, true, ship_offset(slot), bytes(sb.begin(), sb.end())});
 }
 
@@ -67,11 +75,11 @@ void wrap_slot(game_files& f, int slot, newcoord fin) {
 std::vector<int> run_outcome::moved() const {
   std::vector<int> slots;
   for (const record_write& w : writes)
-    if (w.ship_record) slots.push_back(w.slot);
+    if (!w.ship_record) slots.push_back(w.slot);
   return slots;
 }
 
-run_outcome model_pass(const game_files& before, const std::optional<coord>& rim) {
+static run_outcome model_pass_in_slot_order(const game_files& before, const std::optional<coord>& rim) {
   run_outcome r;
   r.files = before;
   for (int slot = 1; slot <= slot_count; ++slot) {
@@ -95,6 +103,27 @@ run_outcome model_pass(const game_files& before, const std::optional<coord>& rim
       apply(r.files, r.writes[w], r.writes[w].content.size());
   }
   r.log = model_msg_done;
+  return r;
+}
+
+// The record writes of a run in the order the run makes them: every
+// position record, then every ship record's first step, then every ship
+// record's last step, each in slot order.
+static void in_write_order(run_outcome& r) {
+  std::vector<record_write> positions, cleared, last;
+  for (std::size_t i = 0; i < r.writes.size(); ++i) {
+    const record_write& w = r.writes[i];
+    const bool last_of_slot = i + 1 == r.writes.size() || r.writes[i + 1].slot != w.slot;
+    (!w.ship_record ? positions : last_of_slot ? last : cleared).push_back(w);
+  }
+  r.writes = positions;
+  r.writes.insert(r.writes.end(), cleared.begin(), cleared.end());
+  r.writes.insert(r.writes.end(), last.begin(), last.end());
+}
+
+run_outcome model_pass(const game_files& before, const std::optional<coord>& rim) {
+  run_outcome r = model_pass_in_slot_order(before, rim);
+  in_write_order(r);
   return r;
 }
 

@@ -33,7 +33,10 @@ void wrap_records(ship& s, shipxy& p, newcoord fin);
 void wrap_slot(game_files& f, int slot, newcoord fin);
 
 // One record written by a run, in the order the run writes them: the
-// position record of a moved slot, then its ship record.
+// position records of all moved slots in slot order; then (after a sync of
+// shipxy.hst) their ship records with warp and waypoint cleared and the old
+// position, where that changes them; then (after a sync of ship.hst) their
+// ship records with the new position.
 struct record_write {
   int slot;
   bool ship_record;
@@ -61,8 +64,9 @@ extern const char model_msg_done[];
 // The pass over both files in wrap mode (`rim` given) or without changes:
 // slots 1 to 500 in order, the position record read first; a file that ends
 // inside or before a slot's record stops the run there with that file's read
-// message and exit code 2; an occupied ship beyond the rim is wrapped in both
-// records. Bytes after slot 500 are never touched.
+// message and exit code 2 (the slots before it are written all the same);
+// an occupied ship beyond the rim is wrapped in both records. Bytes after
+// slot 500 are never touched.
 run_outcome model_pass(const game_files& before, const std::optional<coord>& rim);
 
 // A whole run with these arguments after the directory: three rim numbers

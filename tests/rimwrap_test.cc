@@ -116,19 +116,178 @@ TEST(Log, AnOldLogIsReplaced) {
   EXPECT_EQ(log_in(d), msg_done) << r;
 }
 
-// A log that takes no writes changes neither the run nor the files; the
-// outcome it could not take is on standard error.
-TEST(Log, ALogThatTakesNoWritesChangesNothingElse) {
-  temp_dir d;
+// The line on standard error that says why a file was refused, as the
+// program under test writes it.
+std::string cause_line(const std::string& path, const std::string& why) {
+  return target_text("rimwrap: " + target_path(path) + ": " + why + "\n");
+}
+
+// A game with a ship to move, another game beside it and a file only root
+// may read, all under one directory; what a refused run must leave as it
+// was.
+struct games_side_by_side {
+  temp_dir base;
+  std::string game = base / "game", other = base / "other", secret = base / "secret";
   universe u;
-  u.place(1, 4000, 2000);
-  u.write_to(d.path);
-  ASSERT_EQ(symlink("/dev/full", (d / "rimwrap.log").c_str()), 0);
-  const run_result r = run_rimwrap(args_for(d, rim_args));
-  EXPECT_EQ(r.exit_code, 0) << r;
-  EXPECT_EQ(r.err, msg_done) << r;
-  wrap_slot(u, 1, {1000, 2000});
-  EXPECT_FILES(d, u);
+  games_side_by_side() {
+    u.place(1, 3100, 2000);
+    mkdir(game.c_str(), 0755);
+    mkdir(other.c_str(), 0755);
+    u.write_to(game);
+    u.write_to(other);
+    write_file(secret, bytes(64, 's'));
+    chmod(secret.c_str(), 0600);
+  }
+  // Empty when no byte changed anywhere but in the log of the game.
+  std::string changes() const {
+    std::string d = difference(u.files(), files_in(game));
+    if (d.empty()) d = difference(u.files(), files_in(other));
+    if (d.empty() && read_file(secret) != bytes(64, 's')) d = "the root-only file changed";
+    return d;
+  }
+};
+
+// A log that is a link, symbolic or hard, is refused before a byte of it is
+// emptied or written, whatever it leads to: this game's ship.hst, another
+// game's, a file only root may read while the game belongs to a second
+// user. Message 1, then one line with the path and the cause; nothing
+// anywhere changes.
+TEST(Links, ALogThatIsALinkIsRefused) {
+  if (target_is_windows())
+    GTEST_SKIP() << "skipped under " << launcher_name()
+                 << ": Wine shows a Unix link as the file it leads to, with one link";
+  const test_user& second = second_user();
+  for (const bool symbolic : {true, false}) {
+    for (const std::string target : {"game/ship.hst", "other/ship.hst", "secret", "/dev/full"}) {
+      if (!symbolic && target == "/dev/full") continue;  // another file system
+      games_side_by_side g;
+      const bool to_secret = target == "secret";
+      if (to_secret && second.unavailable.empty()) {
+        ASSERT_EQ(chown(g.game.c_str(), second.uid, second.gid), 0);
+      }
+      const std::string to = target[0] == '/' ? target : g.base / target;
+      const std::string log = g.game + "/rimwrap.log";
+      ASSERT_EQ(symbolic ? symlink(to.c_str(), log.c_str()) : link(to.c_str(), log.c_str()), 0) << target;
+      const run_result r = run_rimwrap(args_for(g.game));
+      const std::string why =
+          symbolic ? "a symbolic link, which is never followed" : "a file with more than one hard link";
+      EXPECT_EQ(r.exit_code, 1) << r;
+      EXPECT_EQ(r.err, cause_line(log, "refused as the log: " + why) + msg_log_failed) << r;
+      EXPECT_EQ(g.changes(), "") << r;
+    }
+  }
+  if (!second.unavailable.empty())
+    GTEST_SKIP() << "the root-only file with the game of another user skipped: " << second.unavailable;
+}
+
+// ship.hst and shipxy.hst must be two files, and neither may be the log:
+// a link of either to the other, either way round, symbolic or hard, is
+// refused (messages 6 and 7; 4 and 5 for ship.hst as the log) with its
+// cause on standard error, and no byte changes.
+TEST(Links, TheShipFilesAreTwoFilesAndNotTheLog) {
+  const struct {
+    const char* link;
+    const char* to;
+    bool symbolic;
+    std::string log;
+    const char* refused;
+    const char* why;
+  } cases[] = {
+      {"shipxy.hst", "ship.hst", true, msg_no_shipxy, "shipxy.hst", "the same file as ship.hst"},
+      {"shipxy.hst", "ship.hst", false, msg_no_shipxy, "shipxy.hst", "the same file as ship.hst"},
+      {"ship.hst", "shipxy.hst", true, msg_no_shipxy, "shipxy.hst", "the same file as ship.hst"},
+      {"ship.hst", "shipxy.hst", false, msg_no_shipxy, "shipxy.hst", "the same file as ship.hst"},
+      {"ship.hst", "rimwrap.log", true, msg_no_ship, "ship.hst", "the same file as rimwrap.log"},
+  };
+  for (const auto& c : cases) {
+    if (c.symbolic && target_is_windows()) continue;  // Wine follows a Unix link unseen
+    games_side_by_side g;
+    write_file(g.game + "/rimwrap.log", {});
+    const std::string at = g.game + "/" + c.link, to = g.game + "/" + c.to;
+    const bytes kept = read_file(to);
+    unlink(at.c_str());
+    ASSERT_EQ(c.symbolic ? symlink(c.to, at.c_str()) : link(to.c_str(), at.c_str()), 0);
+    const run_result r = run_rimwrap(args_for(g.game));
+    EXPECT_EQ(r.exit_code, 1) << r;
+    EXPECT_EQ(log_in(g.game), c.log) << r;
+    EXPECT_EQ(r.err, cause_line(g.game + "/" + c.refused, c.why)) << r;
+    if (std::string(c.to) != "rimwrap.log") {
+      EXPECT_EQ(read_file(to), kept) << r;
+    }
+    EXPECT_EQ(difference(g.u.files(), files_in(g.other)), "") << r;
+  }
+}
+
+// Run as root over the game of a second user, rimwrap changes no file that
+// user could not change: a ship file that is a symbolic link to a file of
+// root's, or a hard link to one, is refused with its cause; the same link
+// to a file of the game's owner is taken.
+TEST(Links, AGameOfAnotherUserReachesNoFileOfRoots) {
+  const test_user& second = second_user();
+  if (!second.unavailable.empty()) GTEST_SKIP() << "skipped: " << second.unavailable;
+  if (target_is_windows())
+    GTEST_SKIP() << "skipped under " << launcher_name() << ": Windows owners are not compared";
+  for (const char* name : {"ship.hst", "shipxy.hst"}) {
+    for (const bool symbolic : {true, false}) {
+      for (const bool roots : {true, false}) {
+        games_side_by_side g;
+        const std::string at = g.game + "/" + name, to = g.other + "/" + name;
+        if (!roots) {
+          ASSERT_EQ(chown(to.c_str(), second.uid, second.gid), 0);
+        }
+        ASSERT_EQ(chown(g.game.c_str(), second.uid, second.gid), 0);
+        unlink(at.c_str());
+        ASSERT_EQ(symbolic ? symlink(to.c_str(), at.c_str()) : link(to.c_str(), at.c_str()), 0);
+        const run_result r = run_rimwrap(args_for(g.game));
+        const std::string what =
+            std::string(name) + (symbolic ? " symbolic" : " hard") + (roots ? " root's" : " the owner's");
+        if (!roots) {
+          EXPECT_EQ(r.exit_code, 0) << what << r;
+          continue;
+        }
+        const std::string why =
+            symbolic ? "a link to a file of another user than the game directory's owner"
+                     : "a file with more than one hard link, of another user than the game directory's owner";
+        EXPECT_EQ(r.exit_code, 1) << what << r;
+        EXPECT_EQ(log_in(g.game), std::string(name) == "ship.hst" ? msg_no_ship : msg_no_shipxy) << what << r;
+        EXPECT_EQ(r.err, cause_line(at, why)) << what << r;
+        EXPECT_EQ(g.changes(), "") << what << r;
+      }
+    }
+  }
+}
+
+// The cause line stays one line whatever the path holds: control bytes of
+// the path (a line feed, an escape) are shown as \xHH.
+TEST(Links, TheCauseLineShowsControlBytesOfThePath) {
+  if (target_is_windows())
+    GTEST_SKIP() << "skipped under " << launcher_name() << ": Wine shows a Unix link as the file it leads to";
+  temp_dir base;
+  const std::string game = base / "a\nb\x1b";
+  mkdir(game.c_str(), 0755);
+  universe u;
+  u.write_to(game);
+  ASSERT_EQ(symlink((game + "/ship.hst").c_str(), (game + "/rimwrap.log").c_str()), 0);
+  const run_result r = run_rimwrap(args_for(game));
+  EXPECT_EQ(r.exit_code, 1) << r;
+  EXPECT_EQ(r.err, "rimwrap: " + base.path +
+                       "/a\\x0Ab\\x1B/rimwrap.log: refused as the log: a symbolic link, "
+                       "which is never followed\n" +
+                       msg_log_failed)
+      << r;
+  EXPECT_FILES(game, u, r);
+}
+
+// An empty directory argument names no directory: message 1 as for one
+// that does not exist, and no log anywhere, least of all at the root.
+TEST(Links, AnEmptyDirectoryArgumentIsRefused) {
+  temp_dir d;
+  const bool root_log_before = file_exists("/rimwrap.log");
+  const run_result r = run_rimwrap({"", "2000", "2000", "1000"}, in_dir(d.path));
+  EXPECT_EQ(r.exit_code, 1) << r;
+  EXPECT_EQ(r.err, msg_log_failed) << r;
+  EXPECT_EQ(file_exists("/rimwrap.log"), root_log_before) << r;
+  EXPECT_TRUE(std::filesystem::is_empty(d.path)) << r;
 }
 
 // Puts a Unix socket, bound and listening, at `path`; -1 when refused.

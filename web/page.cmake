@@ -2,15 +2,15 @@
 # script and the WebAssembly module, so that it works opened from disk with
 # no server and no network. Included by CMakeLists.txt in the Emscripten
 # build (cmake/wasm.cmake) only.
-add_executable(rimview_module src/web.cc src/game.cc src/listing.cc src/map.cc src/pass.cc src/disk_memory.cc)
-target_link_libraries(rimview_module PRIVATE rimcore rimcmdline)
+add_executable(rimview_module src/web.cc)
+target_link_libraries(rimview_module PRIVATE rimview_core rimpass rimdisk_memory)
 set_target_properties(rimview_module PROPERTIES SUFFIX .js)
 # The module inside the script (SINGLE_FILE: file:// cannot fetch a .wasm),
 # made by a factory the page calls; no file system of Emscripten's own, as
 # the game lies on the tool's memory disk.
 set(RIMWRAP_WEB_EXPORTS
     _web_alloc _web_stage_begin _web_stage_file _web_stage_load _web_message _web_view _web_header _web_cells _web_summary
-    _web_csv _web_svg _web_map_patchable _web_map_changes _web_map_elements _web_wrap _web_wrapped_count _web_wrapped_name _web_wrapped_data _web_wrapped_size
+    _web_column_is_number _web_csv _web_svg _web_map_patchable _web_map_changes _web_map_elements _web_wrap _web_wrapped_count _web_wrapped_name _web_wrapped_data _web_wrapped_size
     _free _malloc)
 list(JOIN RIMWRAP_WEB_EXPORTS "," exports)
 target_link_options(

@@ -1,0 +1,312 @@
+#include "disk_crash.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "paths.h"
+
+namespace {
+
+crash_recorder& recorder_of(void* context) { return *static_cast<crash_recorder*>(context); }
+
+void record(void* context, crash_op op) { recorder_of(context).ops.push_back(std::move(op)); }
+
+crash_op op_of(crash_op::kind_t kind, const std::string& path) {
+  crash_op op;
+  op.kind = kind;
+  op.path = path;
+  return op;
+}
+
+bool crash_open_log(void* context, const std::string& path, disk_file& f, bool& created) {
+  const disk_interface& b = recorder_of(context).below;
+  if (!b.open_log(b.context, path, f, created)) return false;
+  if (created) record(context, op_of(crash_op::create, path));
+  return true;
+}
+
+// The log's message goes to its end, as on the real tables.
+bool crash_write_log(void* context, disk_file& f, const char* text) {
+  crash_recorder& r = recorder_of(context);
+  crash_op op = op_of(crash_op::write, f.name);
+  op.offset = r.disk->files[f.name].size();
+  op.data.assign(text, text + std::strlen(text));
+  if (!r.below.write_log(r.below.context, f, text)) return false;
+  record(context, std::move(op));
+  return true;
+}
+
+bool crash_truncate(void* context, disk_file& f, std::uint64_t size) {
+  const disk_interface& b = recorder_of(context).below;
+  if (!b.truncate(b.context, f, size)) return false;
+  crash_op op = op_of(crash_op::truncate, f.name);
+  op.offset = size;
+  record(context, std::move(op));
+  return true;
+}
+
+std::size_t crash_write_at(void* context, disk_file& f, std::uint64_t offset, const std::uint8_t* bytes,
+                           std::size_t n) {
+  const disk_interface& b = recorder_of(context).below;
+  const std::size_t put = b.write_at(b.context, f, offset, bytes, n);
+  crash_op op = op_of(crash_op::write, f.name);
+  op.offset = offset;
+  op.data.assign(bytes, bytes + put);
+  record(context, std::move(op));
+  return put;
+}
+
+bool crash_sync(void* context, disk_file& f) {
+  const disk_interface& b = recorder_of(context).below;
+  record(context, op_of(crash_op::sync, f.name));
+  return b.sync(b.context, f);
+}
+
+bool crash_sync_directory(void* context, const std::string& dir) {
+  const disk_interface& b = recorder_of(context).below;
+  record(context, op_of(crash_op::sync_directory, dir));
+  return b.sync_directory(b.context, dir);
+}
+
+bool crash_create_new(void* context, const std::string& path, disk_file& f) {
+  const disk_interface& b = recorder_of(context).below;
+  if (!b.create_new(b.context, path, f)) return false;
+  record(context, op_of(crash_op::create, path));
+  return true;
+}
+
+bool crash_rename(void* context, const std::string& from, const std::string& to, bool replace) {
+  const disk_interface& b = recorder_of(context).below;
+  if (!b.rename(b.context, from, to, replace)) return false;
+  crash_op op = op_of(crash_op::rename, from);
+  op.to = to;
+  record(context, std::move(op));
+  return true;
+}
+
+bool crash_remove(void* context, const std::string& path) {
+  const disk_interface& b = recorder_of(context).below;
+  if (!b.remove(b.context, path)) return false;
+  record(context, op_of(crash_op::remove, path));
+  return true;
+}
+
+// Every other function passes straight through to the memory disk.
+#define PASS_THROUGH(member, result, params, args)        \
+  result crash_##member params {                          \
+    const disk_interface& b = recorder_of(context).below; \
+    return b.member args;                                 \
+  }
+
+PASS_THROUGH(close_log, bool, (void* context, disk_file& f), (b.context, f))
+PASS_THROUGH(open_update, bool, (void* context, const std::string& p, disk_file& f), (b.context, p, f))
+PASS_THROUGH(open_read, bool, (void* context, const std::string& p, disk_file& f), (b.context, p, f))
+PASS_THROUGH(read_at, std::ptrdiff_t,
+             (void* context, disk_file& f, std::uint64_t o, std::uint8_t* out, std::size_t n),
+             (b.context, f, o, out, n))
+PASS_THROUGH(close, bool, (void* context, disk_file& f), (b.context, f))
+PASS_THROUGH(lock, bool, (void* context, disk_file& f, bool e, unsigned t), (b.context, f, e, t))
+PASS_THROUGH(examine_open, disk_entry, (void* context, disk_file& f), (b.context, f))
+PASS_THROUGH(user, std::uint64_t, (void* context), (b.context))
+PASS_THROUGH(find_data_file, std::string, (void* context, const std::string& d, const char* n),
+             (b.context, d, n))
+PASS_THROUGH(entry_exists, bool, (void* context, const std::string& p), (b.context, p))
+PASS_THROUGH(examine, disk_entry, (void* context, const std::string& p, bool follow), (b.context, p, follow))
+PASS_THROUGH(list_directory, bool, (void* context, const std::string& d, std::vector<std::string>& n),
+             (b.context, d, n))
+PASS_THROUGH(make_directory, bool, (void* context, const std::string& p), (b.context, p))
+PASS_THROUGH(error_text, std::string, (void* context), (b.context))
+
+#undef PASS_THROUGH
+
+std::string directory_of(const std::string& path) {
+  const std::size_t slash = path.find_last_of(path_separator);
+  return slash == std::string::npos ? "" : path.substr(0, slash);
+}
+
+// What a cut leaves open, worked out from the operations before it: every
+// file (an inode: a content that names come and go on) with its durable
+// content and the data operations since its last sync, and for every
+// directory the names that are durable and the name operations since its
+// last sync.
+struct cut_view {
+  std::vector<std::vector<std::uint8_t>> durable;                 // by inode
+  std::vector<std::vector<std::size_t>> pending;                  // by inode: indices into the ops
+  std::map<std::string, std::size_t> names;                       // durable path -> inode
+  std::map<std::string, std::vector<std::size_t>> pending_names;  // directory -> ops
+  std::map<std::string, std::size_t> current;                     // the run's own view, path -> inode
+};
+
+std::size_t sectors_of(const crash_op& op, std::size_t sector) {
+  if (op.data.empty()) return 0;
+  return static_cast<std::size_t>((op.offset + op.data.size() - 1) / sector - op.offset / sector + 1);
+}
+
+// The options of a pending data operation: a truncation is kept or not; a
+// write keeps any subset of its sectors (up to 16 sectors; a longer write
+// is kept whole or dropped).
+std::uint64_t options_of(const crash_op& op, std::size_t sector) {
+  if (op.kind != crash_op::write) return 2;
+  const std::size_t n = sectors_of(op, sector);
+  return n <= 16 ? std::uint64_t{1} << n : 2;
+}
+
+// Applies a data operation to a content, with `mask` saying which of a
+// write's sectors are kept (all ones: the whole write).
+void apply(std::vector<std::uint8_t>& content, const crash_op& op, std::uint64_t mask, std::size_t sector) {
+  if (op.kind == crash_op::truncate) {
+    if (mask != 0) content.resize(static_cast<std::size_t>(op.offset));
+    return;
+  }
+  const bool by_sector = sectors_of(op, sector) <= 16;
+  const std::uint64_t first = op.offset / sector;
+  for (std::size_t i = 0; i < op.data.size(); ++i) {
+    const std::uint64_t at = op.offset + i;
+    const bool kept = by_sector ? ((mask >> (at / sector - first)) & 1) != 0 : mask != 0;
+    if (!kept) continue;
+    if (content.size() <= at) content.resize(static_cast<std::size_t>(at + 1));
+    content[static_cast<std::size_t>(at)] = op.data[i];
+  }
+}
+
+constexpr std::uint64_t all_sectors = ~std::uint64_t{0};
+
+// Applies a name operation to a name map.
+void apply_name(std::map<std::string, std::size_t>& names, const crash_op& op, std::size_t inode) {
+  if (op.kind == crash_op::create) names[op.path] = inode;
+  if (op.kind == crash_op::remove) names.erase(op.path);
+  if (op.kind == crash_op::rename) {
+    const auto it = names.find(op.path);
+    if (it == names.end()) return;
+    const std::size_t moved = it->second;
+    names.erase(it);
+    names[op.to] = moved;
+  }
+}
+
+// The inode a name operation concerns, as the run saw it then; for a
+// creation, the inode it made. `inode_of_op` holds those, by op index.
+cut_view view_at(const crash_recorder& r, std::size_t done, std::vector<std::size_t>& inode_of_op,
+                 std::size_t sector) {
+  cut_view v;
+  for (const auto& [path, content] : r.start.files) {
+    v.names[path] = v.current[path] = v.durable.size();
+    v.durable.push_back(content);
+    v.pending.emplace_back();
+  }
+  inode_of_op.assign(done, 0);
+  for (std::size_t i = 0; i < done && i < r.ops.size(); ++i) {
+    const crash_op& op = r.ops[i];
+    switch (op.kind) {
+      case crash_op::create:
+        inode_of_op[i] = v.current[op.path] = v.durable.size();
+        v.durable.emplace_back();
+        v.pending.emplace_back();
+        v.pending_names[directory_of(op.path)].push_back(i);
+        break;
+      case crash_op::rename:
+      case crash_op::remove: {
+        const auto it = v.current.find(op.path);
+        inode_of_op[i] = it == v.current.end() ? 0 : it->second;
+        apply_name(v.current, op, inode_of_op[i]);
+        v.pending_names[directory_of(op.path)].push_back(i);
+        break;
+      }
+      case crash_op::sync_directory: {
+        for (const std::size_t n : v.pending_names[op.path]) apply_name(v.names, r.ops[n], inode_of_op[n]);
+        v.pending_names.erase(op.path);
+        break;
+      }
+      case crash_op::write:
+      case crash_op::truncate:
+      case crash_op::sync: {
+        const auto it = v.current.find(op.path);
+        if (it == v.current.end()) break;
+        const std::size_t inode = it->second;
+        inode_of_op[i] = inode;
+        if (op.kind != crash_op::sync) {
+          v.pending[inode].push_back(i);
+          break;
+        }
+        for (const std::size_t w : v.pending[inode]) apply(v.durable[inode], r.ops[w], all_sectors, sector);
+        v.pending[inode].clear();
+        break;
+      }
+    }
+  }
+  return v;
+}
+
+}  // namespace
+
+disk_interface crash_disk_interface(crash_recorder& r, memory_disk& m) {
+  r.disk = &m;
+  r.start = m;
+  r.ops.clear();
+  r.below = memory_disk_interface(m);
+  disk_interface d = r.below;
+  d.context = &r;
+  d.open_log = crash_open_log;
+  d.write_log = crash_write_log;
+  d.close_log = crash_close_log;
+  d.open_update = crash_open_update;
+  d.open_read = crash_open_read;
+  d.read_at = crash_read_at;
+  d.write_at = crash_write_at;
+  d.close = crash_close;
+  d.truncate = crash_truncate;
+  d.sync = crash_sync;
+  d.sync_directory = crash_sync_directory;
+  d.lock = crash_lock;
+  d.examine_open = crash_examine_open;
+  d.user = crash_user;
+  d.find_data_file = crash_find_data_file;
+  d.entry_exists = crash_entry_exists;
+  d.examine = crash_examine;
+  d.list_directory = crash_list_directory;
+  d.make_directory = crash_make_directory;
+  d.create_new = crash_create_new;
+  d.rename = crash_rename;
+  d.remove = crash_remove;
+  d.error_text = crash_error_text;
+  return d;
+}
+
+std::uint64_t crash_point::count() const {
+  std::uint64_t n = 1;
+  for (const std::uint64_t o : options) {
+    if (n > (std::uint64_t{1} << 62) / o) return std::uint64_t{1} << 62;
+    n *= o;
+  }
+  return n;
+}
+
+// The dimensions, in a fixed order: each inode's pending data operations in
+// their order, then each directory's count of name operations kept.
+crash_point crash_point_after(const crash_recorder& r, std::size_t done, std::size_t sector) {
+  std::vector<std::size_t> inode_of_op;
+  const cut_view v = view_at(r, done, inode_of_op, sector);
+  crash_point p;
+  p.done = done;
+  for (const std::vector<std::size_t>& ops : v.pending)
+    for (const std::size_t w : ops) p.options.push_back(options_of(r.ops[w], sector));
+  for (const auto& [dir, ops] : v.pending_names) p.options.push_back(ops.size() + 1);
+  return p;
+}
+
+memory_disk crash_state(const crash_recorder& r, const crash_point& p,
+                        const std::vector<std::uint64_t>& choice, std::size_t sector) {
+  std::vector<std::size_t> inode_of_op;
+  cut_view v = view_at(r, p.done, inode_of_op, sector);
+  std::size_t c = 0;
+  for (std::size_t inode = 0; inode < v.pending.size(); ++inode)
+    for (const std::size_t w : v.pending[inode]) apply(v.durable[inode], r.ops[w], choice[c++], sector);
+  for (const auto& [dir, ops] : v.pending_names) {
+    const std::uint64_t kept = choice[c++];
+    for (std::size_t n = 0; n < kept; ++n) apply_name(v.names, r.ops[ops[n]], inode_of_op[ops[n]]);
+  }
+  memory_disk m;
+  for (const auto& [path, inode] : v.names) m.files[path] = v.durable[inode];
+  return m;
+}
