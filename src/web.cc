@@ -4,7 +4,8 @@
 // the programs' own code: load_game for the reading and its messages, the
 // listing for the table and the CSV, the map's frame, paint, legend and
 // tooltips for the canvas the page draws, render_map for the SVG and
-// rimwrap_run for the wrapped files. Numbers go to the page as arrays in the
+// rimwrap_run for the wrapped files, check_game for the findings on the
+// files chosen. Numbers go to the page as arrays in the
 // module's memory, which the page reads in place. Built only for
 // WebAssembly.
 #include <emscripten/emscripten.h>
@@ -16,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "check.h"
 #include "disk_memory.h"
 #include "game.h"
 #include "listing.h"
@@ -48,6 +50,7 @@ enum ship_number {
 struct page_state {
   memory_disk staged;       // the files of a load in progress
   memory_disk loaded;       // the files of the game shown
+  memory_disk chosen;       // the files last chosen, a game or not, for the check
   std::vector<ship> ships;  // read from them by load_game
   std::string message;      // of the last load or view that failed
   // The view shown: its rim and picture, and what the page reads of it.
@@ -176,13 +179,14 @@ EMSCRIPTEN_KEEPALIVE void web_stage_file(const char* name, std::uint8_t* data, s
 // why as rimview says it, and the game shown as it was.
 EMSCRIPTEN_KEEPALIVE int web_stage_load() {
   page_state& s = state();
+  s.chosen = s.staged;
   const game g = load_game(memory_disk_interface(s.staged), game_dir);
   if (g.unreadable || !g.error.empty()) {
     s.message = without_dir(g.error);
     s.staged.files.clear();
     return 0;
   }
-  s.loaded = std::move(s.staged);
+  s.loaded = s.staged;
   s.staged.files.clear();
   s.ships = g.ships;
   s.message.clear();
@@ -314,6 +318,27 @@ EMSCRIPTEN_KEEPALIVE const char* web_look() {
   for (const auto& [name, value] : entries) out += std::string(name) + '\t' + value + '\n';
   for (int i = 0; i < map_colours; ++i) out += "colour" + std::to_string(i) + '\t' + map_colour[i] + '\n';
   return answer(std::move(out));
+}
+
+// What `rimview check` finds in the files last chosen, whether they made a
+// game or not, so that a refusal is explained too: one line per finding,
+// then with the rim on show what rimwrap would do, then the verdict, each
+// as rimview prints it. The rim on show is the view's; before any view,
+// the one in the fields (x, y, radius) if rimview takes it. Paths are the
+// names the user gave, and the folder, which the page does not have, is
+// the files chosen. The page holds no directory of the user's and runs no
+// process: whether a file may be written and the free space are not
+// probed, so not judged.
+EMSCRIPTEN_KEEPALIVE const char* web_check(const char* x, const char* y, const char* radius) {
+  page_state& s = state();
+  std::string error;
+  const std::optional<coord> rim =
+      s.rim_numbers.empty() ? parse_rim(x, y, radius, error) : std::optional(s.rim);
+  check_report report = check_game(memory_disk_interface(s.chosen), check_probes{}, game_dir, rim);
+  const char* const folder = "the files chosen";
+  for (check_finding& f : report.findings)
+    f.subject = f.subject == game_dir ? folder : without_dir(f.subject);
+  return answer(check_text(report, folder));
 }
 
 // Runs rimwrap on a copy of the game shown, as `rimwrap DIR X Y RADIUS`

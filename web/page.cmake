@@ -3,7 +3,7 @@
 # no server and no network. Included by CMakeLists.txt in the Emscripten
 # build (cmake/wasm.cmake) only.
 add_executable(rimview_module src/web.cc)
-target_link_libraries(rimview_module PRIVATE rimview_core rimpass rimdisk_memory)
+target_link_libraries(rimview_module PRIVATE rimview_files rimpass rimdisk_memory)
 set_target_properties(rimview_module PROPERTIES SUFFIX .js)
 # The module inside the script (SINGLE_FILE: file:// cannot fetch a .wasm),
 # made by a factory the page calls; no file system of Emscripten's own, as
@@ -11,7 +11,7 @@ set_target_properties(rimview_module PROPERTIES SUFFIX .js)
 set(RIMWRAP_WEB_EXPORTS
     _web_alloc _web_stage_begin _web_stage_file _web_stage_load _web_message _web_view _web_header _web_cells
     _web_row _web_rows _web_summary _web_column_is_number _web_csv _web_svg _web_ships _web_ship_numbers _web_frame _web_frame_size
-    _web_rim _web_labels _web_legend _web_tooltip _web_hit _web_look _web_wrap _web_wrapped_count
+    _web_rim _web_labels _web_legend _web_tooltip _web_hit _web_look _web_check _web_wrap _web_wrapped_count
     _web_wrapped_name _web_wrapped_data _web_wrapped_size _free _malloc)
 list(JOIN RIMWRAP_WEB_EXPORTS "," exports)
 target_link_options(

@@ -12,6 +12,7 @@
     loadAlert: $('load-alert'), alert: $('alert'), held: $('held'), summary: $('summary'),
     map: $('map'), canvas: $('map-canvas'), tip: $('tip'), mapStatus: $('map-status'),
     table: $('ships'), onlyBeyond: $('only-beyond'), downloadsState: $('downloads-state'),
+    check: $('check'), findings: $('findings'), verdict: $('verdict'),
     getShip: $('get-ship'), getShipxy: $('get-shipxy'), getLog: $('get-log'), getSvg: $('get-svg'), getCsv: $('get-csv'),
   };
   const downloads = [ui.getShip, ui.getShipxy, ui.getLog, ui.getSvg, ui.getCsv];
@@ -172,6 +173,7 @@
       }
       if (mine !== choice) return;
       if (error) {
+        unchecked();
         failed('the files could not be read: ' + (error.message || error), about);
         return;
       }
@@ -182,8 +184,11 @@
         M.HEAPU8.set(bytes, p);
         withStrings([f.name], (name) => M._web_stage_file(name, p, bytes.length));
       });
-      if (!M._web_stage_load()) {
+      const loaded = M._web_stage_load() === 1;
+      checkable = true;
+      if (!loaded) {
         failed(text(M._web_message), about);
+        showFindings();
         return;
       }
       const named = (want) => {
@@ -212,6 +217,39 @@
       setText(ui.held, 'Game shown: ' + describe(about) + '.');
       document.body.dataset.game = files.map((f) => f.name).join(' ');
       update({ settle: true });
+      showFindings();
+    }
+
+    // rimview check on the files last chosen, a game or not, with the rim
+    // on show (web.cc's web_check): its lines as rimview prints them, each finding (a problem or
+    // a warning, its cause and what to do) an item of its own, the verdict
+    // last. Asked again with the whole table, once input rests.
+    let checkable = false, checked = null;
+    function showFindings() {
+      if (!checkable) return;
+      const said = lines(withStrings([ui.x.value, ui.y.value, ui.radius.value], (x, y, r) => text(M._web_check, x, y, r)));
+      const key = said.join('\n');
+      if (key === checked) return;
+      checked = key;
+      ui.findings.textContent = '';
+      for (const line of said.slice(0, -1)) {
+        const li = document.createElement('li');
+        li.className = line.startsWith('problem: ') ? 'problem' : line.startsWith('warning: ') ? 'warning' : 'rim';
+        li.textContent = line;
+        ui.findings.appendChild(li);
+      }
+      ui.verdict.textContent = said.length ? said[said.length - 1] : '';
+      ui.check.hidden = false;
+      forget();
+    }
+    // Files that could not even be read: nothing of theirs to check.
+    function unchecked() {
+      checkable = false;
+      checked = null;
+      ui.check.hidden = true;
+      ui.findings.textContent = '';
+      ui.verdict.textContent = '';
+      forget();
     }
 
     // A load that failed: rimview's message, and the game shown before, if
@@ -245,7 +283,7 @@
     // the one it shows until input rests, so that it does not jump while a
     // number is typed or the rim dragged.
     function update(how = {}) {
-      if (!state.game) return;
+      if (!state.game) return showFindings();
       const t0 = performance.now();
       const after = ui.after.checked ? 1 : 0;
       const ok = withStrings([ui.x.value, ui.y.value, ui.radius.value], (x, y, r) => M._web_view(x, y, r, after));
@@ -922,6 +960,7 @@
         }
       }
       markFollowed();
+      showFindings();
     }
     ui.onlyBeyond.addEventListener('change', renderTable);
 

@@ -894,3 +894,75 @@ test('the map is drawn at the device\'s pixel ratio', async () => {
     await sharp.browser.close();
   }
 });
+
+// The findings the page shows for the files last chosen: each line of its
+// check region, the verdict last.
+function findingsOf(page) {
+  return page.evaluate(() => {
+    const region = document.getElementById('check');
+    if (region.hidden) return null;
+    const items = Array.from(region.querySelectorAll('li'), (li) => ({ kind: li.className, text: li.textContent }));
+    return { items, verdict: document.getElementById('verdict').textContent };
+  });
+}
+
+// What `rimview check` prints for the files of `dir` with a rim, as the page
+// says it: the paths by the files' own names and the folder as the files
+// chosen. Null when a finding of the machine's own (free space, a file
+// this user may not write) is among them, which the page does not probe.
+function nativeCheck(dir, rim) {
+  const r = run(config.rimview, ['check', dir, ...rim.map(String)]);
+  assert.equal(r.err, '', 'rimview check wrote to standard error');
+  if (/bytes free on its file system|may not be written/.test(r.out)) return null;
+  const lines = r.out.split(dir + '/').join('').split('\n');
+  assert.equal(lines.pop(), '');
+  const verdict = lines.pop().replace(' on ' + dir, ' on the files chosen');
+  return { code: r.code, lines, verdict };
+}
+
+test('the findings of rimview check on the files chosen, a game or not, line for line', async (t) => {
+  const { page } = session;
+  assert.equal(await findingsOf(page), null, 'findings before any file is chosen');
+  const good = sampleGame(2);
+  const ship = fs.readFileSync(path.join(good, 'ship.hst'));
+  const xy = fs.readFileSync(path.join(good, 'shipxy.hst'));
+  // The first occupied slot's position moved by 7 in shipxy.hst alone.
+  const first = Number(parseCsv(run(config.rimview, ['list', good, '--csv']).out)[1][0]);
+  const moved = Buffer.from(xy);
+  moved.writeInt16LE(moved.readInt16LE((first - 1) * 8) + 7, (first - 1) * 8);
+  const short = ship.subarray(0, ship.length - 107);
+  // The first files are no game: the rim in the fields is the one on show.
+  const cases = [
+    { what: 'a ship.hst one record short, before any game', files: { 'ship.hst': short, 'shipxy.hst': xy }, problems: 1, warnings: 0 },
+    { what: 'a clean game', files: { 'ship.hst': ship, 'shipxy.hst': xy }, problems: 0, warnings: 0 },
+    { what: 'positions that disagree', files: { 'ship.hst': ship, 'shipxy.hst': moved }, problems: 0, warnings: 1 },
+    { what: 'a ship.hst one record short', files: { 'SHIP.HST': short, 'shipxy.hst': xy }, problems: 1, warnings: 0 },
+    { what: 'one record short and positions that disagree', files: { 'ship.hst': short, 'ShipXY.hst': moved }, problems: 1, warnings: 1 },
+    { what: 'shipxy.hst missing', files: { 'ship.hst': ship }, problems: 1, warnings: 0 },
+    { what: 'the clean game again', files: { 'ship.hst': ship, 'shipxy.hst': xy }, problems: 0, warnings: 0 },
+  ];
+  const rims = [[2000, 2000, 1000], [1500, 2500, 700]];
+  for (const c of cases) {
+    const dir = path.join(tempDir(), 'game');
+    fs.mkdirSync(dir);
+    for (const [name, bytes] of Object.entries(c.files)) fs.writeFileSync(path.join(dir, name), bytes);
+    await loadFiles(page, gameFiles(dir));
+    for (const rim of rims) {
+      await setRim(page, ...rim);
+      const what = `${c.what}, rim ${rim}`;
+      const native = nativeCheck(dir, rim);
+      if (native === null) {
+        t.skip(`${what}: this machine's own findings (free space, permissions) are in rimview check's output`);
+        continue;
+      }
+      assert.equal(native.code, c.problems === 0 ? 0 : 1, what);
+      const shown = await findingsOf(page);
+      assert.notEqual(shown, null, `${what}: no findings shown`);
+      assert.deepEqual(shown.items.map((i) => i.text), native.lines, what);
+      assert.equal(shown.verdict, native.verdict, what);
+      const kinds = shown.items.map((i) => i.kind);
+      assert.equal(kinds.filter((k) => k === 'problem').length, c.problems, what);
+      assert.equal(kinds.filter((k) => k === 'warning').length, c.warnings, what);
+    }
+  }
+});
