@@ -963,6 +963,8 @@ test('the findings of rimview check on the files chosen, a game or not, line for
       const kinds = shown.items.map((i) => i.kind);
       assert.equal(kinds.filter((k) => k === 'problem').length, c.problems, what);
       assert.equal(kinds.filter((k) => k === 'warning').length, c.warnings, what);
+      // Files that make a game are shown as rimview lists them, findings or not.
+      if (c.problems === 0) assert.deepEqual((await tableOf(page)).rows, nativeView(dir, rim).rows, what);
     }
   }
 });
