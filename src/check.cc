@@ -6,6 +6,7 @@
 
 #include "escape.h"
 #include "listing.h"
+#include "messages.h"
 #include "paths.h"
 #ifdef _WIN32
 #include <windows.h>
@@ -151,8 +152,11 @@ void check_case(checker& c, const char* name) {
 // could use it, so that its bytes can be looked at.
 std::optional<disk_entry> check_entry(checker& c, const std::string& path, const char* name) {
   const disk_entry own = c.disk.examine(c.disk.context, path, false);
+  const bool is_ship = std::string_view(name) == ship_file_name;
   if (own.kind == disk_kind::missing) {
-    c.problem(path, std::string("missing: rimwrap says \"Cannot found ") + name + " file!\"",
+    c.problem(path,
+              std::string("missing: rimwrap says \"") +
+                  std::string(msg::quoted(is_ship ? msg::no_ship : msg::no_shipxy)) + "\"",
               std::string("put the game's ") + name + " here");
     return std::nullopt;
   }
@@ -258,8 +262,10 @@ void check_length(checker& c, const std::string& path, const char* name, std::si
   if (rest > 0)
     cause +=
         " and a short last record of " + std::to_string(rest) + " of " + std::to_string(record) + " bytes";
-  cause += std::string("; rimwrap stops at slot ") + std::to_string(whole + 1) + " with \"Cannot read " +
-           name + " file!\" (exit code 2)";
+  cause +=
+      std::string("; rimwrap stops at slot ") + std::to_string(whole + 1) + " with \"" +
+      std::string(msg::quoted(std::string_view(name) == ship_file_name ? msg::read_ship : msg::read_shipxy)) +
+      "\" (exit code " + std::to_string(msg::exit_read) + ")";
   c.problem(path, cause, std::string("put back a whole copy of the game's ") + name);
 }
 

@@ -9,13 +9,15 @@
 
 #include "disk_fault.h"
 #include "disk_memory.h"
+#include "messages.h"
 #include "test_util.h"
 
 namespace {
 
-const std::string done = "All's gone OK! Thanks using Rimwrap(v1.0) by Korvenlab!\n";
-const std::string write_ship = "Cannot write ship.hst file!\n ";
-const std::string write_shipxy = "Cannot write shipxy.hst file!\n ";
+const std::string done = msg::done;
+const std::string write_ship = msg::write_ship;
+const std::string write_shipxy = msg::write_shipxy;
+const std::string no_ship = std::string(msg::no_ship) + msg::aborted;
 
 // Two ships beyond the rim about (2000, 2000) of radius 1000: slot 2 goes
 // from (3100, 2000) to (1000, 2000), slot 5 from (2000, 800) to (2000, 3000).
@@ -77,10 +79,10 @@ TEST(Run, EachOutcomeWithItsLogAndExitCode) {
     int code;
     std::string log;
   } cases[] = {
-      {"usage", {"game", "1"}, true, true, u.shipxy_file(), 1, "Error using Rimwrap. Please read doc!\n"},
-      {"no ship.hst", wrap, false, true, u.shipxy_file(), 1, "Cannot found ship.hst file!\nProg. Aborted!\n"},
-      {"no shipxy.hst", wrap, true, false, {}, 1, "Cannot found shipxy.hst file!\nProg. Aborted!\n"},
-      {"short shipxy.hst", wrap, true, true, short_xy, 2, "Cannot read shipxy.hst file!\n "},
+      {"usage", {"game", "1"}, true, true, u.shipxy_file(), 1, msg::usage},
+      {"no ship.hst", wrap, false, true, u.shipxy_file(), 1, no_ship},
+      {"no shipxy.hst", wrap, true, false, {}, 1, std::string(msg::no_shipxy) + msg::aborted},
+      {"short shipxy.hst", wrap, true, true, short_xy, 2, msg::read_shipxy},
       {"without changes", {"game", "a", "b", "c", "d"}, true, true, u.shipxy_file(), 0, done},
   };
   for (const auto& c : cases) {
@@ -153,9 +155,7 @@ TEST(Run, AFailedSyncIsAWriteFailureOfItsFile) {
     const universe& ships;
   } cases[] = {
       {"syncfail:1", 1, "",
-       "rimwrap: game/rimwrap.log: cannot be synced: Input/output error\n"
-       "Cannot update rimwrap.log! Prog. Aborted!\n",
-       u},
+       std::string("rimwrap: game/rimwrap.log: cannot be synced: Input/output error\n") + msg::log_failed, u},
       {"syncfail:2", 3, write_shipxy, "", u},
       {"syncfail:3", 3, write_ship, "", both_cleared},
       {"syncfail:4", 3, write_ship, "", moved},
@@ -224,7 +224,7 @@ TEST(Run, AMessageTheLogCannotTakeGoesToStandardError) {
       std::string message;
     } cases[] = {
         {true, 0, done},
-        {false, 1, "Cannot found ship.hst file!\nProg. Aborted!\n"},
+        {false, 1, no_ship},
     };
     for (const auto& c : cases) {
       memory_disk m = game_in_memory(two_to_move());

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "messages.h"
 #include "pass_model.h"
 #include "records.h"
 
@@ -55,15 +56,15 @@ std::string target_text(const std::string& text);
 
 // rimwrap's complete logs, as the tests expect them byte for byte from the
 // program under test (with CR LF line ends from a Windows build).
-inline const std::string msg_log_failed = target_text("Cannot update rimwrap.log! Prog. Aborted!\n");
-inline const std::string msg_usage = target_text("Error using Rimwrap. Please read doc!\n");
-inline const std::string msg_no_ship = target_text("Cannot found ship.hst file!\nProg. Aborted!\n");
-inline const std::string msg_no_shipxy = target_text("Cannot found shipxy.hst file!\nProg. Aborted!\n");
-inline const std::string msg_read_shipxy = target_text("Cannot read shipxy.hst file!\n ");
-inline const std::string msg_read_ship = target_text("Cannot read ship.hst file!\n ");
-inline const std::string msg_write_shipxy = target_text("Cannot write shipxy.hst file!\n ");
-inline const std::string msg_write_ship = target_text("Cannot write ship.hst file!\n ");
-inline const std::string msg_done = target_text("All's gone OK! Thanks using Rimwrap(v1.0) by Korvenlab!\n");
+inline const std::string msg_log_failed = target_text(msg::log_failed);
+inline const std::string msg_usage = target_text(msg::usage);
+inline const std::string msg_no_ship = target_text(std::string(msg::no_ship) + msg::aborted);
+inline const std::string msg_no_shipxy = target_text(std::string(msg::no_shipxy) + msg::aborted);
+inline const std::string msg_read_shipxy = target_text(msg::read_shipxy);
+inline const std::string msg_read_ship = target_text(msg::read_ship);
+inline const std::string msg_write_shipxy = target_text(msg::write_shipxy);
+inline const std::string msg_write_ship = target_text(msg::write_ship);
+inline const std::string msg_done = target_text(msg::done);
 
 // A directory under $TMPDIR that is removed with everything in it.
 struct temp_dir {
