@@ -8,7 +8,7 @@
 
 namespace {
 
-crash_recorder& recorder_of(void* context) { return *static_cast<crash_recorder*>(context); }
+crash_recorder& recorder_of(void* context) { return layer_of<crash_recorder>(context); }
 
 void record(void* context, crash_op op) { recorder_of(context).ops.push_back(std::move(op)); }
 
@@ -20,7 +20,7 @@ crash_op op_of(crash_op::kind_t kind, const std::string& path) {
 }
 
 bool crash_open_log(void* context, const std::string& path, disk_file& f, bool& created) {
-  const disk_interface& b = recorder_of(context).below;
+  const disk_interface& b = *recorder_of(context).below;
   if (!b.open_log(b.context, path, f, created)) return false;
   if (created) record(context, op_of(crash_op::create, path));
   return true;
@@ -32,13 +32,13 @@ bool crash_write_log(void* context, disk_file& f, const char* text) {
   crash_op op = op_of(crash_op::write, f.name);
   op.offset = r.disk->files[f.name].size();
   op.data.assign(text, text + std::strlen(text));
-  if (!r.below.write_log(r.below.context, f, text)) return false;
+  if (!r.below->write_log(r.below->context, f, text)) return false;
   record(context, std::move(op));
   return true;
 }
 
 bool crash_truncate(void* context, disk_file& f, std::uint64_t size) {
-  const disk_interface& b = recorder_of(context).below;
+  const disk_interface& b = *recorder_of(context).below;
   if (!b.truncate(b.context, f, size)) return false;
   crash_op op = op_of(crash_op::truncate, f.name);
   op.offset = size;
@@ -48,7 +48,7 @@ bool crash_truncate(void* context, disk_file& f, std::uint64_t size) {
 
 std::size_t crash_write_at(void* context, disk_file& f, std::uint64_t offset, const std::uint8_t* bytes,
                            std::size_t n) {
-  const disk_interface& b = recorder_of(context).below;
+  const disk_interface& b = *recorder_of(context).below;
   const std::size_t put = b.write_at(b.context, f, offset, bytes, n);
   crash_op op = op_of(crash_op::write, f.name);
   op.offset = offset;
@@ -58,26 +58,26 @@ std::size_t crash_write_at(void* context, disk_file& f, std::uint64_t offset, co
 }
 
 bool crash_sync(void* context, disk_file& f) {
-  const disk_interface& b = recorder_of(context).below;
+  const disk_interface& b = *recorder_of(context).below;
   record(context, op_of(crash_op::sync, f.name));
   return b.sync(b.context, f);
 }
 
 bool crash_sync_directory(void* context, const std::string& dir) {
-  const disk_interface& b = recorder_of(context).below;
+  const disk_interface& b = *recorder_of(context).below;
   record(context, op_of(crash_op::sync_directory, dir));
   return b.sync_directory(b.context, dir);
 }
 
 bool crash_create_new(void* context, const std::string& path, disk_file& f) {
-  const disk_interface& b = recorder_of(context).below;
+  const disk_interface& b = *recorder_of(context).below;
   if (!b.create_new(b.context, path, f)) return false;
   record(context, op_of(crash_op::create, path));
   return true;
 }
 
 bool crash_rename(void* context, const std::string& from, const std::string& to, bool replace) {
-  const disk_interface& b = recorder_of(context).below;
+  const disk_interface& b = *recorder_of(context).below;
   if (!b.rename(b.context, from, to, replace)) return false;
   crash_op op = op_of(crash_op::rename, from);
   op.to = to;
@@ -86,39 +86,11 @@ bool crash_rename(void* context, const std::string& from, const std::string& to,
 }
 
 bool crash_remove(void* context, const std::string& path) {
-  const disk_interface& b = recorder_of(context).below;
+  const disk_interface& b = *recorder_of(context).below;
   if (!b.remove(b.context, path)) return false;
   record(context, op_of(crash_op::remove, path));
   return true;
 }
-
-// Every other function passes straight through to the memory disk.
-#define PASS_THROUGH(member, result, params, args)        \
-  result crash_##member params {                          \
-    const disk_interface& b = recorder_of(context).below; \
-    return b.member args;                                 \
-  }
-
-PASS_THROUGH(close_log, bool, (void* context, disk_file& f), (b.context, f))
-PASS_THROUGH(open_update, bool, (void* context, const std::string& p, disk_file& f), (b.context, p, f))
-PASS_THROUGH(open_read, bool, (void* context, const std::string& p, disk_file& f), (b.context, p, f))
-PASS_THROUGH(read_at, std::ptrdiff_t,
-             (void* context, disk_file& f, std::uint64_t o, std::uint8_t* out, std::size_t n),
-             (b.context, f, o, out, n))
-PASS_THROUGH(close, bool, (void* context, disk_file& f), (b.context, f))
-PASS_THROUGH(lock, bool, (void* context, disk_file& f, bool e, unsigned t), (b.context, f, e, t))
-PASS_THROUGH(examine_open, disk_entry, (void* context, disk_file& f), (b.context, f))
-PASS_THROUGH(user, std::uint64_t, (void* context), (b.context))
-PASS_THROUGH(find_data_file, std::string, (void* context, const std::string& d, const char* n),
-             (b.context, d, n))
-PASS_THROUGH(entry_exists, bool, (void* context, const std::string& p), (b.context, p))
-PASS_THROUGH(examine, disk_entry, (void* context, const std::string& p, bool follow), (b.context, p, follow))
-PASS_THROUGH(list_directory, bool, (void* context, const std::string& d, std::vector<std::string>& n),
-             (b.context, d, n))
-PASS_THROUGH(make_directory, bool, (void* context, const std::string& p), (b.context, p))
-PASS_THROUGH(error_text, std::string, (void* context), (b.context))
-
-#undef PASS_THROUGH
 
 std::string directory_of(const std::string& path) {
   const std::size_t slash = path.find_last_of(path_separator);
@@ -244,32 +216,18 @@ disk_interface crash_disk_interface(crash_recorder& r, memory_disk& m) {
   r.disk = &m;
   r.start = m;
   r.ops.clear();
-  r.below = memory_disk_interface(m);
-  disk_interface d = r.below;
-  d.context = &r;
+  r.memory = memory_disk_interface(m);
+  r.below = &r.memory;
+  disk_interface d = disk_forwarding(r);
   d.open_log = crash_open_log;
   d.write_log = crash_write_log;
-  d.close_log = crash_close_log;
-  d.open_update = crash_open_update;
-  d.open_read = crash_open_read;
-  d.read_at = crash_read_at;
   d.write_at = crash_write_at;
-  d.close = crash_close;
   d.truncate = crash_truncate;
   d.sync = crash_sync;
   d.sync_directory = crash_sync_directory;
-  d.lock = crash_lock;
-  d.examine_open = crash_examine_open;
-  d.user = crash_user;
-  d.find_data_file = crash_find_data_file;
-  d.entry_exists = crash_entry_exists;
-  d.examine = crash_examine;
-  d.list_directory = crash_list_directory;
-  d.make_directory = crash_make_directory;
   d.create_new = crash_create_new;
   d.rename = crash_rename;
   d.remove = crash_remove;
-  d.error_text = crash_error_text;
   return d;
 }
 

@@ -43,12 +43,13 @@ struct crash_op {
 };
 
 // The recorder: the memory disk the run works on, its content before the
-// run, and the operations so far. Must outlive the table made over it.
-struct crash_recorder {
+// run, and the operations so far. Must outlive the table made over it,
+// whose layer is `memory`, the memory disk's table.
+struct crash_recorder : disk_layer {
   memory_disk* disk = nullptr;
   memory_disk start;
   std::vector<crash_op> ops;
-  disk_interface below;
+  disk_interface memory;
 };
 
 // Starts recording over `m`, whose present content is the start.
