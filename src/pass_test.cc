@@ -19,22 +19,6 @@ const std::string write_ship = msg::write_ship;
 const std::string write_shipxy = msg::write_shipxy;
 const std::string no_ship = std::string(msg::no_ship) + msg::aborted;
 
-// Two ships beyond the rim about (2000, 2000) of radius 1000: slot 2 goes
-// from (3100, 2000) to (1000, 2000), slot 5 from (2000, 800) to (2000, 3000).
-universe two_to_move() {
-  universe u;
-  u.place(2, 3100, 2000);
-  u.place(5, 2000, 800);
-  return u;
-}
-
-universe two_moved() {
-  universe u = two_to_move();
-  wrap_slot(u, 2, {1000, 2000});
-  wrap_slot(u, 5, {2000, 3000});
-  return u;
-}
-
 // A ship record after the first step of its rewrite: warp and waypoint
 // cleared, the position still the old one.
 ship cleared(ship s) {

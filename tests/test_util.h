@@ -141,6 +141,20 @@ inline std::vector<std::string> args_for(const temp_dir& d, const std::vector<st
 // The universe after a wrap of `slot` to `fin` (wrap_records).
 void wrap_slot(universe& u, int slot, newcoord fin);
 
+// Two ships beyond the rim of rim_args, about (2000, 2000) of radius 1000:
+// slot 2 goes from (3100, 2000) to (1000, 2000), slot 5 from (2000, 800) to
+// (2000, 3000). A run's record writes 1 and 2 are their position records;
+// after the sync of shipxy.hst, 3 and 4 their ship records with warp and
+// waypoint cleared; after a sync of ship.hst, 5 and 6 their ship records
+// with the new positions.
+universe two_to_move();
+// The game of two_to_move() after the first `positions` position records,
+// the first `cleared` first steps and the first `ships` last steps of the
+// ship records.
+universe two_after(int positions, int cleared, int ships);
+// The game of two_to_move() after a whole run.
+inline universe two_moved() { return two_after(2, 2, 2); }
+
 // The two files of the game in `dir`, and of a game written there.
 game_files files_in(const std::string& dir);
 inline game_files files_in(const temp_dir& d) { return files_in(d.path); }
