@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,52 @@ TEST(Run, WrapsInMemoryAsOnDisk) {
   EXPECT_EQ(as_text(m.files["game/rimwrap.log"]), done);
   EXPECT_EQ(first_difference(two_moved().ship_file(), m.files["game/ship.hst"]), "");
   EXPECT_EQ(first_difference(two_moved().shipxy_file(), m.files["game/shipxy.hst"]), "");
+}
+
+// Every message of the table, from a run made to write it: the text is
+// where the table says it goes (the log, or standard error), and the run
+// ends with the table's exit code.
+TEST(Run, EveryMessageOfTheTableWhereItGoesWithItsExitCode) {
+  const universe u = two_to_move();
+  // How to make each message: the arguments, the change to the game and a
+  // fault of the hook ("" for none).
+  struct setup {
+    std::vector<std::string> args;
+    void (*breaks)(memory_disk& m);
+    const char* fault;
+  };
+  const auto none = [](memory_disk&) {};
+  const setup by_number[] = {
+      {{"nowhere", "2000", "2000", "1000"}, none, ""},                                          // 1
+      {{"game", "1"}, none, ""},                                                                // 2
+      {{"game", "1"}, none, ""},                                                                // 3
+      {wrap, [](memory_disk& m) { m.files.erase("game/ship.hst"); }, ""},                       // 4
+      {wrap, [](memory_disk& m) { m.files.erase("game/ship.hst"); }, ""},                       // 5
+      {wrap, [](memory_disk& m) { m.files.erase("game/shipxy.hst"); }, ""},                     // 6
+      {wrap, [](memory_disk& m) { m.files.erase("game/shipxy.hst"); }, ""},                     // 7
+      {wrap, [](memory_disk& m) { m.files["game/shipxy.hst"].resize(3999); }, ""},              // 8
+      {wrap, [](memory_disk& m) { m.files["game/ship.hst"].resize(ship_file_used - 1); }, ""},  // 9
+      {wrap, none, "eio:1"},                                                                    // 10
+      {wrap, none, "eio:3"},                                                                    // 11
+      {wrap, none, ""},                                                                         // 12
+  };
+  ASSERT_EQ(std::size(msg::table), std::size(by_number));
+  for (const msg::row& row : msg::table) {
+    const setup& how = by_number[row.number - 1];
+    memory_disk m = game_in_memory(u);
+    how.breaks(m);
+    fault_plan plan;
+    ASSERT_TRUE(parse_fault_plan(how.fault, plan));
+    const disk_interface below = memory_disk_interface(m);
+    testing::internal::CaptureStderr();
+    const int code = run(fault_disk_interface(below, plan), how.args);
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string log = as_text(m.files["game/rimwrap.log"]);
+    const std::string& where = row.to == msg::destination::log ? log : err;
+    EXPECT_NE(where.find(row.text), std::string::npos)
+        << "message " << row.number << " [" << row.text << "]: log [" << log << "], stderr [" << err << "]";
+    EXPECT_EQ(code, row.code) << "message " << row.number;
+  }
 }
 
 // Every outcome that is decided before or in the pass, from the files given.
