@@ -49,8 +49,10 @@ struct disk_entry {
   std::uint64_t links = 1;
 };
 
-// The table. Every function takes `context` first. A function that fails
-// leaves a short text for error_text() (the system's wording on POSIX).
+// The table. Every function takes `context` first: the table's own state,
+// where a function that fails leaves a short text for error_text() (the
+// system's wording on POSIX), so that one table's failure never changes
+// what another reports.
 struct disk_interface {
   void* context = nullptr;
 

@@ -40,7 +40,7 @@ std::string entries_of(std::string dir) {
 bool open_existing(void* context, const std::string& path, disk_file& f) {
   memory_disk& m = disk_of(context);
   if (m.files.count(path) == 0)
-    return failed(disk_of(context), is_directory(m, path) ? "Is a directory" : "No such file or directory");
+    return failed(m, is_directory(m, path) ? "Is a directory" : "No such file or directory");
   f.handle = 0;
   f.name = path;
   return true;
@@ -48,9 +48,9 @@ bool open_existing(void* context, const std::string& path, disk_file& f) {
 
 bool memory_open_log(void* context, const std::string& path, disk_file& f, bool& created) {
   memory_disk& m = disk_of(context);
-  if (!is_directory(m, directory_of(path))) return failed(disk_of(context), "No such file or directory");
+  if (!is_directory(m, directory_of(path))) return failed(m, "No such file or directory");
   created = m.files.count(path) == 0;
-  if (created && is_directory(m, path)) return failed(disk_of(context), "Is a directory");
+  if (created && is_directory(m, path)) return failed(m, "Is a directory");
   m.files[path];
   f.handle = 0;
   f.name = path;
@@ -104,7 +104,7 @@ bool memory_entry_exists(void* context, const std::string& path) {
 
 bool memory_list_directory(void* context, const std::string& dir, std::vector<std::string>& names) {
   const memory_disk& m = disk_of(context);
-  if (!is_directory(m, dir)) return failed(disk_of(context), "No such file or directory");
+  if (!is_directory(m, dir)) return failed(m, "No such file or directory");
   const std::string prefix = entries_of(dir);
   names.clear();
   for (auto it = m.files.lower_bound(prefix); it != m.files.end(); ++it) {
@@ -159,7 +159,7 @@ bool memory_create_new(void* context, const std::string& path, disk_file& f) {
 bool memory_rename(void* context, const std::string& from, const std::string& to, bool replace) {
   memory_disk& m = disk_of(context);
   const auto it = m.files.find(from);
-  if (it == m.files.end()) return failed(disk_of(context), "No such file or directory");
+  if (it == m.files.end()) return failed(m, "No such file or directory");
   if (!replace && memory_entry_exists(context, to)) return failed(disk_of(context), "File exists");
   std::vector<std::uint8_t> content = std::move(it->second);
   m.files.erase(it);
@@ -174,8 +174,8 @@ bool memory_remove(void* context, const std::string& path) {
 std::string memory_error_text(void* context) { return disk_of(context).last_error; }
 
 bool memory_free_space(void* context, const std::string&, std::uint64_t& bytes) {
-  const memory_disk& m = disk_of(context);
-  if (!m.free_bytes) return failed(disk_of(context), "the free space is not known");
+  memory_disk& m = disk_of(context);
+  if (!m.free_bytes) return failed(m, "the free space is not known");
   bytes = *m.free_bytes;
   return true;
 }
