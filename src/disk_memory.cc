@@ -104,7 +104,7 @@ bool memory_entry_exists(void* context, const std::string& path) {
 
 bool memory_list_directory(void* context, const std::string& dir, std::vector<std::string>& names) {
   const memory_disk& m = disk_of(context);
-  if (!is_directory(m, dir)) return failed(m, "No such file or directory");
+  if (!is_directory(m, dir)) return failed(disk_of(context), "No such file or directory");
   const std::string prefix = entries_of(dir);
   names.clear();
   for (auto it = m.files.lower_bound(prefix); it != m.files.end(); ++it) {
