@@ -30,16 +30,9 @@
 #include "number_args.h"
 #include "prng.h"
 #include "records.h"
+#include "rim.h"
 
 namespace {
-
-std::int64_t isqrt(std::int64_t s) {
-  std::int64_t r = 0;
-  for (std::int64_t bit = std::int64_t{1} << 31; bit > 0; bit >>= 1) {
-    if ((r + bit) * (r + bit) <= s) r += bit;
-  }
-  return r;
-}
 
 bool fits16(std::int64_t v) { return v >= -32768 && v <= 32767; }
 

@@ -1,5 +1,6 @@
 #include "rim.h"
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -9,20 +10,6 @@
 
 namespace {
 
-// The largest r with r * r <= s, by bisection on whole numbers: exact for
-// every s below 2^62, with no floating point at all.
-std::int64_t isqrt(std::int64_t s) {
-  std::int64_t lo = 0, hi = std::int64_t{1} << 31;
-  while (hi - lo > 1) {
-    const std::int64_t mid = lo + (hi - lo) / 2;
-    if (mid * mid <= s)
-      lo = mid;
-    else
-      hi = mid;
-  }
-  return lo;
-}
-
 // Saturates into the 16-bit range.
 std::int16_t to_i16(std::int64_t v) {
   if (v > std::numeric_limits<std::int16_t>::max()) return std::numeric_limits<std::int16_t>::max();
@@ -31,6 +18,13 @@ std::int16_t to_i16(std::int64_t v) {
 }
 
 }  // namespace
+
+std::int64_t isqrt(std::int64_t s) {
+  auto r = static_cast<std::int64_t>(std::sqrt(static_cast<double>(s)));
+  while (r > 0 && r * r > s) --r;
+  while ((r + 1) * (r + 1) <= s) ++r;
+  return r;
+}
 
 std::int64_t truncated_distance(const coord& start, std::int16_t x, std::int16_t y) {
   const std::int64_t dx = x - std::int64_t{start.x};

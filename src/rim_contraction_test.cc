@@ -1,9 +1,10 @@
-// The geometry built with contraction forced on and the fast path's guard
-// against it left out (RIMWRAP_UNGUARDED_CONTRACTION, -mfma
-// -ffp-contract=fast on rim.cc and rim_fast.cc only): the self-test must
-// see the fused steps and hand every step to MPFR, so that the wrapped
-// positions stay right. This file itself is built with the usual flags, so
-// that it runs on any x86-64 and skips where the CPU has no FMA.
+// The geometry built with contraction forced on (-mfma -ffp-contract=fast
+// on rim.cc and rim_fast.cc only) and the fast path's pragmas left out
+// (RIMWRAP_UNGUARDED_CONTRACTION): the double-double steps are written so
+// that no fused multiply-add can change them, so the self-test must pass
+// and every certified value must still be MPFR's. This file itself is
+// built with the usual flags, so that it runs on any x86-64 and skips where
+// the CPU has no FMA.
 #include <gtest/gtest.h>
 
 #include "rim.h"
@@ -19,18 +20,21 @@ bool cpu_has_fma() {
 #endif
 }
 
-TEST(Contraction, SelfTestTurnsTheFastPathOff) {
+TEST(Contraction, SelfTestPasses) {
   if (!cpu_has_fma()) GTEST_SKIP() << "this CPU has no fused multiply-add, so nothing was contracted";
-  EXPECT_FALSE(fast_path_trusted()) << "the fused double-double steps passed the self-test";
-  rim_offset unused{};
-  EXPECT_FALSE(wrap_offset_fast(-16912, 32767, 1, 248, &unused));
+  EXPECT_TRUE(fast_path_trusted()) << "contraction changed a double-double step";
+  rim_offset got{};
+  ASSERT_TRUE(wrap_offset_fast(-16912, 32767, 1, 248, &got));
+  const rim_offset want = wrap_offset_mpfr(-16912, 32767, 1, 248);
+  EXPECT_TRUE(got.x == want.x && got.y == want.y);
 }
 
-// Where the fused steps, trusted, would certify wrong values (dy -16912,
-// range 32767, rule 1 among them), c_out_of_range gives what MPFR gives.
-TEST(Contraction, WrappedPositionsStayRight) {
+// The ranges where fused steps once certified wrong values (dy -16912,
+// range 32767, rule 1 among them): c_out_of_range gives what MPFR gives,
+// and the fast path decides nearly all of them itself.
+TEST(Contraction, FastPathStaysOnAndRight) {
   if (!cpu_has_fma()) GTEST_SKIP() << "this CPU has no fused multiply-add, so nothing was contracted";
-  long wrong_if_trusted = 0, cases = 0;
+  long cases = 0, by_mpfr = 0;
   for (std::int64_t range = 32764; range <= 32767; ++range) {
     for (std::int64_t dy = -range; dy <= range; dy += 7) {
       std::int64_t dx = 0;
@@ -48,15 +52,18 @@ TEST(Contraction, WrappedPositionsStayRight) {
         ASSERT_TRUE(fin.x == want.x && fin.y == want.y)
             << "dy " << dy << " range " << range << " rule " << rule << " r1 " << r1 << ": (" << fin.x << ", "
             << fin.y << "), MPFR (" << want.x << ", " << want.y << ")";
-        fast_steps st{};
-        if (fast_quotient(dy, range, &st) && fast_rule(rule, &st) &&
-            (truncated_product(r1, st.cosine) != want.x || truncated_product(r1, st.sine) != want.y))
-          ++wrong_if_trusted;
+        rim_offset fast{};
+        if (!wrap_offset_fast(dy, range, rule, r1, &fast)) {
+          ++by_mpfr;
+        } else {
+          ASSERT_TRUE(fast.x == want.x && fast.y == want.y)
+              << "dy " << dy << " range " << range << " rule " << rule;
+        }
       }
     }
   }
-  std::printf("%ld positions right; the fused steps, trusted, would have put %ld of them wrong\n", cases,
-              wrong_if_trusted);
+  std::printf("%ld positions right, %ld of them left to MPFR\n", cases, by_mpfr);
+  EXPECT_LT(by_mpfr * 1000, cases) << "the fast path left more than one position in a thousand to MPFR";
 }
 
 }  // namespace

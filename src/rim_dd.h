@@ -1,5 +1,7 @@
 // Double-double arithmetic: a value as the unevaluated sum hi + lo of two
-// doubles with |lo| <= u |hi|, u = 2^-53, about 106 bits. Used by the
+// doubles with |lo| at most half an ulp of hi (so |lo| <= u |hi|, u =
+// 2^-53), about 106 bits: every value here is made so, by an exact sum or
+// product whose low part is the rounding error of its high part. Used by the
 // geometry's fast path (rim_fast.cc) to approximate the arc sine, sine and
 // cosine with a known error bound; its results are certified there before
 // they are used.
@@ -8,17 +10,34 @@
 // its own: RN(x) = x (1 + d) with |d| <= u. Beside each operation stands
 // its relative error bound, in units of u^2 = 2^-106, derived from that
 // rule alone; `dd_bound` holds the figures, which the tests measure
-// against MPFR at 128 bits. "rel(x)" is the relative error of an input x,
-// and a product of inputs with relative errors a and b has at most
-// a + b + ab, which the u^3 slack below covers for every chain here.
+// against MPFR at 128 bits, and Gappa proves those of mul_d, mul, div_d
+// and the run-time dd_sqrt again, by interval arithmetic on every rounding
+// (proof/gappa/, one script per bound, run by proof/check-gappa in the
+// tests); add's is quoted from its paper. "rel(x)" is the relative error
+// of an input x, and a product of inputs with relative errors a and b has
+// at most a + b + ab, which the u^3 slack below covers for every chain
+// here.
 // u^3-order terms are bounded by 2^-50 of the u^2 term and folded into the
 // figures (3u^2 + 6u^3 < 3.01u^2).
 //
 // The operations are exact or have these bounds only when every double
-// operation is rounded on its own: no wider evaluation (FLT_EVAL_METHOD 0,
-// checked below) and no fused multiply-add. rim_fast.cc turns contraction
-// off in its source, the build passes -ffp-contract=off, and a self-test
-// at the first use of the fast path checks the results (rim_internal.h).
+// operation is rounded as written: no wider evaluation (FLT_EVAL_METHOD 0,
+// checked below) and no product fused into a sum that the code does not
+// fuse itself. A compiler that contracts (-ffp-contract=fast, or clang's
+// and GCC's defaults on a target with a fused multiply-add) may turn any
+// product a * b whose value only feeds additions into one fused operation,
+// within an expression or, after inlining, across statements and
+// functions. So every inexact product here that feeds a sum is taken
+// through `held`, which the compiler cannot see into and so cannot fuse
+// across; every other product is exact (a power of two, or Dekker's
+// partial products of 26-bit halves), and fusing an exact product with a
+// sum rounds once where it rounded once before, to the same double. Where
+// the target has a fused multiply-add, two_prod takes the error of a
+// product from it directly, which is exact and gives the same two doubles
+// as Dekker's product. The results are thus those of an evaluation that
+// rounds every operation on its own, bit for bit, under any contraction
+// setting: by construction, not by a flag. The build's -ffp-contract=off,
+// rim_fast.cc's pragma and its self-test stay, behind it.
 //
 // Everything here has internal linkage: a file that includes this header
 // under other floating-point flags gets its own copies, never the linker's
@@ -46,6 +65,33 @@ struct dd_bound {
 
 namespace {
 
+// v as it was rounded, through an empty assembly statement that claims to
+// change it: the compiler must keep v as a rounded double and cannot fuse
+// the operation that made it into a later one. It emits no instruction.
+// WebAssembly has no scalar fused multiply-add to contract into; on any
+// other target a volatile store and load do the same, more slowly. Constant
+// evaluation (the tables made at compile time) rounds every operation on
+// its own anyway.
+constexpr double held(double v) {
+  if (std::is_constant_evaluated()) return v;
+#if defined(__x86_64__) || defined(__i386__)
+  __asm__("" : "+x"(v));
+#elif defined(__aarch64__)
+  __asm__("" : "+w"(v));
+#elif !defined(__wasm__)
+  volatile double kept = v;
+  v = kept;
+#endif
+  return v;
+}
+
+// Whether the target has a fused multiply-add that std::fma compiles to.
+#if defined(__FMA__) || defined(__aarch64__)
+inline constexpr bool hardware_fma = true;
+#else
+inline constexpr bool hardware_fma = false;
+#endif
+
 // s + e = a + b exactly (Knuth), for any two doubles far from overflow.
 constexpr dd two_sum(double a, double b) {
   const double s = a + b;
@@ -61,19 +107,24 @@ constexpr dd fast_two_sum(double a, double b) {
 }
 
 // Veltkamp's split: hi + lo = a exactly with each half of at most 26 bits
-// (t rounds once; t - a and t - (t - a) are exact because each is rounded
-// on its own).
+// (t rounds once, and is held so that t - a is not fused with it; t - a
+// and t - (t - a) are then exact because each is rounded on its own).
 constexpr dd split(double a) {
-  const double t = 134217729.0 * a;  // 2^27 + 1
+  const double t = held(134217729.0 * a);  // 2^27 + 1
   const double hi = t - (t - a);
   return {hi, a - hi};
 }
 
 // p + e = a * b exactly (Dekker), for products far from overflow and
 // underflow, as all values here are: the four partial products of the
-// halves are exact (26 bits times 26), and so is each sum, in this order.
+// halves are exact (26 bits times 26), and so is each sum, in this order;
+// p is held, since it is rounded and feeds sums here and in every caller.
+// With a fused multiply-add, e = fma(a, b, -p) is the same exact error in
+// one operation (at compile time, where std::fma may not be evaluated,
+// Dekker's form gives the same).
 constexpr dd two_prod(double a, double b) {
-  const double p = a * b;
+  const double p = held(a * b);
+  if (hardware_fma && !std::is_constant_evaluated()) return {p, std::fma(a, b, -p)};
   const dd x = split(a), y = split(b);
   const double e = ((x.hi * y.hi - p) + x.hi * y.lo + x.lo * y.hi) + x.lo * y.lo;
   return {p, e};
@@ -104,7 +155,7 @@ constexpr dd add(dd a, dd b) {
 // least M (1 - u): relative error <= 3u^2 + 9u^3 < 3.01u^2.
 constexpr dd mul_d(dd a, double b) {
   const dd c = two_prod(a.hi, b);
-  return fast_two_sum(c.hi, a.lo * b + c.lo);
+  return fast_two_sum(c.hi, held(a.lo * b) + c.lo);
 }
 
 // Double-word times double-word. With M = |a.hi b.hi|, the exact product
@@ -119,7 +170,7 @@ constexpr dd mul_d(dd a, double b) {
 // M (1 - u)^2: relative error <= 8u^2 + 40u^3 < 8.01u^2.
 constexpr dd mul(dd a, dd b) {
   const dd c = two_prod(a.hi, b.hi);
-  const double t = a.hi * b.lo + a.lo * b.hi;
+  const double t = held(a.hi * b.lo) + held(a.lo * b.hi);
   return fast_two_sum(c.hi, c.lo + t);
 }
 

@@ -2,20 +2,19 @@
 // integer arithmetic where the step is rational, and double-double
 // approximations, certified, where it is not. See wrap_offset_fast.
 //
-// Dekker's product and Veltkamp's split below are exact only when every
-// double operation is rounded on its own: a fused multiply-add, which a
-// compiler may form from a product and a sum when it contracts, breaks
-// them, and then the error bounds that the certification rests on fail.
-// So contraction is turned off here, for this file and the header it
-// includes: GCC's optimize pragma holds whatever the flags say (its object
-// code holds no fused multiply-add even under -mfma -ffp-contract=fast);
-// clang's fp pragma holds under -ffp-contract=on and off but not under
-// fast. The build passes -ffp-contract=off too, and behind both stands the
-// self-test at the end of this file: where a compiler contracts anyway, or
-// evaluates in a wider format, or rounds otherwise than to nearest (as
-// -ffast-math does), it fails, and MPFR decides every step of the run.
-// RIMWRAP_UNGUARDED_CONTRACTION leaves contraction to the flags, for the
-// test that shows the self-test catching it.
+// Dekker's product and Veltkamp's split are exact, and the error bounds
+// that the certification rests on hold, only when every double operation is
+// rounded as written. A fused multiply-add that a compiler forms when it
+// contracts a product and a sum would break them; so every inexact product
+// that feeds a sum is held (rim_dd.h), here as there, and the arithmetic is
+// the same bit for bit under any contraction setting, GCC's and clang's
+// -ffp-contract=fast included. Behind that construction stand, as before,
+// the pragmas below (GCC's holds under any flags; clang's under on and off),
+// the build's -ffp-contract=off and the self-test at the end of this file:
+// where a compiler evaluates in a wider format or rounds otherwise than to
+// nearest (as -ffast-math does), it fails, and MPFR decides every step of
+// the run. RIMWRAP_UNGUARDED_CONTRACTION leaves the pragmas out, for the
+// tests that show the construction alone holding under contraction.
 #ifndef RIMWRAP_UNGUARDED_CONTRACTION
 #if defined(__clang__)
 #pragma clang fp contract(off)
@@ -24,6 +23,7 @@
 #endif
 #endif
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -43,6 +43,8 @@ constexpr double half_pi_1 = 0x1.921fb54442d18p+0;
 constexpr double half_pi_2 = 0x1.1a62633145c07p-54;
 constexpr double half_pi_3 = -0x1.f1976b7ed8fbcp-110;
 constexpr dd half_pi{half_pi_1, half_pi_2};
+// The double nearest to 2 / pi, for the reduction's multiple of pi / 2.
+constexpr double two_over_pi = 0x1.45f306dc9c883p-1;
 
 // 2^e as a double, for -1022 <= e <= 1023.
 double pow2(int e) { return std::bit_cast<double>(static_cast<std::uint64_t>(1023 + e) << 52); }
@@ -111,8 +113,10 @@ void add_scaled(i128* acc, double d, int s) {
 // is then below (M >> 80) + 1 units, so 3 + (M >> 80) units of distance
 // between the discarded bits and the half-way point decide the rounding.
 // Near a power of two the grid changes spacing, but the nearest midpoint
-// on the finer side is 2^38 units away, far beyond the bound.
-bool certify_rn64(dd v, ext* out) {
+// on the finer side is 2^38 units away, far beyond the bound. `room` takes
+// the least, over the calls, of how many bits the distance has beyond the
+// margin: how close the values came to a rounding they could not decide.
+bool certify_rn64(dd v, ext* out, int* room) {
   if (v.hi == 0) return false;
   const bool negative = v.hi < 0;
   if (negative) v = neg(v);
@@ -130,6 +134,7 @@ bool certify_rn64(dd v, ext* out) {
   const u128 margin = (big >> 80) + 3;
   const u128 distance = rest > half ? rest - half : half - rest;
   if (distance <= margin) return false;
+  *room = std::min(*room, bit_width(distance) - bit_width(margin));
   u128 top = big >> sh;
   int exp = sh - scale;
   if (rest > half) ++top;
@@ -142,15 +147,17 @@ bool certify_rn64(dd v, ext* out) {
 }
 
 // The approximations. Each bound is a relative error in units of u^2 =
-// 2^-106, from the operation bounds of rim_dd.h, and stands in
-// fast_bound (rim_internal.h), which the tests measure against MPFR.
+// 2^-106, from the operation bounds of rim_dd.h; its figure stands once,
+// in fast_bound (rim_internal.h), and a static_assert after each
+// derivation checks that its sum stays within that figure. The tests
+// measure each against MPFR.
 
 // The coefficients of the arc sine series, asin x = x * sum c_k x^(2k),
 // c_k = (2k)! / (4^k (k!)^2 (2k + 1)). a_k = a_(k-1) (2k - 1) / (2k) is one
 // mul_d and one div_d by exact small integers, so rel(a_k) <= k (3.01 +
 // 4.01)u^2 = 7.02k u^2, and c_k one more div_d: rel(c_k) <= (7.02k +
-// 4.01)u^2, at most 144.5u^2 for k <= 20 (fast_bound::asin_coefficient,
-// 145; about 2^-98.8). c_0 = 1 is exact.
+// 4.01)u^2, at most 144.5u^2 for k <= 20 (fast_bound::asin_coefficient;
+// about 2^-98.8). c_0 = 1 is exact.
 constexpr int asin_terms = 21;
 struct asin_table {
   dd c[asin_terms];
@@ -165,10 +172,12 @@ constexpr asin_table make_asin_table() {
   return t;
 }
 constexpr asin_table asin_coefficients = make_asin_table();
+static_assert((dd_bound::mul_d + dd_bound::div_d) * (asin_terms - 1) + dd_bound::div_d <=
+              fast_bound::asin_coefficient);
 
 // 1 / n! for the sine and cosine series: n div_d by exact integers, so
 // rel <= 4.01n u^2, at most 120.3u^2 for n <= 30
-// (fast_bound::inverse_factorial, 121). 1/0! and 1/1! are exact.
+// (fast_bound::inverse_factorial). 1/0! and 1/1! are exact.
 constexpr int fact_terms = 32;
 struct fact_table {
   dd inv[fact_terms];
@@ -183,6 +192,7 @@ constexpr fact_table make_fact_table() {
   return t;
 }
 constexpr fact_table inv_fact = make_fact_table();
+static_assert(dd_bound::div_d * 30 <= fast_bound::inverse_factorial);
 
 // sin(asin(x) / 2) = x / sqrt(2 (1 + sqrt(1 - x^2))), for |x| <= 1/2, at
 // compile time (so with the compile-time square root). Line by line, for
@@ -219,6 +229,9 @@ constexpr dd asin_sum(dd x, int terms) {
   for (int k = terms - 2; k >= 0; --k) s = add(mul(s, t), asin_coefficients.c[k]);
   return mul(s, x);
 }
+static_assert((fast_bound::asin_coefficient + dd_bound::add + 0.0174 * 2 * dd_bound::mul) / (1 - 0.0174) +
+                  dd_bound::mul <=
+              fast_bound::asin_series);
 
 // asin(x) for |x| <= 1/2, for the table below: halved twice, asin x =
 // 4 asin(x2), where x2 = sin(asin(x) / 4), |x2| <= sin(pi/24) < 0.1306:
@@ -228,13 +241,19 @@ constexpr dd asin_sum(dd x, int terms) {
 //   <= 1.003: 63.6; the 21 terms leave out less than c_21 x2^42 /
 //   (1 - x2^2) < 2^-123 of the sum: 0.01
 //   times 4                      exact
-// So within 222.6u^2 (fast_bound::asin_point, 226).
+// So within 222.6u^2 (fast_bound::asin_point).
 constexpr dd asin_halved(dd x) { return mul_d(asin_sum(halve_angle(halve_angle(x)), asin_terms), 4); }
+// halve_angle's bound, line by line as above, and asin_halved's.
+constexpr double halve_angle_bound =
+    (((dd_bound::mul / 3 + dd_bound::add) / 2 + dd_bound::sqrt_compile_time) / 2 + dd_bound::add) / 2 +
+    dd_bound::sqrt_compile_time + dd_bound::div;
+static_assert(fast_bound::asin_series + 1.003 * (1.08 * halve_angle_bound + halve_angle_bound) + 0.01 <=
+              fast_bound::asin_point);
 
 // asin(i/64) and sqrt(1 - (i/64)^2) for i = 0..32, made at compile time:
 // the first within fast_bound::asin_point; the second an exact square
 // (two_prod), add 3.01, dd_sqrt 3.01 / 2 + 10.6: 12.11u^2
-// (fast_bound::cos_point, 12.2).
+// (fast_bound::cos_point).
 constexpr int table_steps = 64;
 struct point_table {
   dd asin_x0[table_steps / 2 + 1], cos_x0[table_steps / 2 + 1];
@@ -249,6 +268,7 @@ constexpr point_table make_point_table() {
   return t;
 }
 constexpr point_table points = make_point_table();
+static_assert(dd_bound::add / 2 + dd_bound::sqrt_compile_time <= fast_bound::cos_point);
 
 }  // namespace
 
@@ -269,14 +289,24 @@ constexpr point_table points = make_point_table();
 // 1601.3u^2 of asin x; asin x0 <= 2 asin x (x >= x0 / 2 and asin is convex
 // from 0), so the table's error is at most 452u^2 of asin x; |asin y| <=
 // asin x, so the series' is at most 159u^2. Together with the add:
-// 452 + 159 + 1601.3 + 3.01 = 2215.3u^2 (fast_bound::asin_small, 2216).
+// 452 + 159 + 1601.3 + 3.01 = 2215.3u^2 (fast_bound::asin_small).
 dd dd_asin_small(double x) {
-  const int i = static_cast<int>(x * table_steps + 0.5);
+  const int i = static_cast<int>(held(x * table_steps) + 0.5);  // exact either way
   const double x0 = static_cast<double>(i) / table_steps;
   const dd c = dd_sqrt(add({1, 0}, neg(two_prod(x, x))));
   const dd y = i == 0 ? dd{x, 0} : add(mul_d(points.cos_x0[i], x), neg(mul_d(c, x0)));
   return add(points.asin_x0[i], asin_sum(y, 10));
 }
+// dd_asin_small's bound: the table, the series, y's absolute error
+// (A's and B's halves, the subtraction's add, the left-out terms, times
+// 1.0001 and then 128 to make it relative) and the add.
+constexpr double asin_small_y_error = ((dd_bound::add / 2 + dd_bound::sqrt_compile_time + dd_bound::mul_d) +
+                                       (dd_bound::add / 2 + dd_bound::sqrt + dd_bound::mul_d)) /
+                                          2 +
+                                      dd_bound::add * 0.0091;
+static_assert(2 * fast_bound::asin_point + fast_bound::asin_series +
+                  128 * (asin_small_y_error * 1.0001 + 0.01) + dd_bound::add <=
+              fast_bound::asin_small);
 
 // asin(q) for a double |q| <= 1: dd_asin_small for |q| <= 1/2, within
 // 2216u^2. Above, asin q = pi/2 - 2 asin(y) with y = sqrt((1 - q) / 2) <=
@@ -292,7 +322,7 @@ dd dd_asin_small(double x) {
 // So 2 asin y (the doubling exact) within 2228.5u^2. pi/2 as two doubles
 // is within 2^-109 absolutely, and asin q >= pi/6 where 2 asin y <= pi/3,
 // so the subtraction doubles the error of 2 asin y and adds 0.24u^2 and
-// the add's 3.01: 4460.3u^2 (fast_bound::asin, 4461, about 2^-93.9).
+// the add's 3.01: 4460.3u^2 (fast_bound::asin, about 2^-93.9).
 dd dd_asin(double q) {
   const double a = q < 0 ? -q : q;
   dd r{};
@@ -300,12 +330,15 @@ dd dd_asin(double q) {
     r = dd_asin_small(a);
   } else {
     const dd y = dd_sqrt({(1 - a) * 0.5, 0});
-    const double c = std::sqrt(1 - y.hi * y.hi);
+    const double c = std::sqrt(1 - held(y.hi * y.hi));
     const dd base = dd_asin_small(y.hi);
     r = add(half_pi, neg(mul_d(add(base, {y.lo / c, 0}), 2)));
   }
   return q < 0 ? neg(r) : r;
 }
+static_assert(2 * (1.103 * dd_bound::sqrt + 0.2 + 3.47 + fast_bound::asin_small + dd_bound::add) + 0.24 +
+                  dd_bound::add <=
+              fast_bound::asin);
 
 // x - k pi/2 for a double 0 < |x| <= 7, with k the nearest whole number to
 // x * 2/pi (up to the roundings of kf, which leave |r| <= pi/4 + 2^-50):
@@ -319,10 +352,10 @@ dd dd_asin(double q) {
 //   2^-159 of k pi/2.
 // No double lies closer to k pi/2 than 2^-56 for k = 1..4 (the tests
 // measure the nearest ones), so the absolute 1.5 * 2^-159 is at most
-// 12u^2 of |r|: within 6.02 + 12 = 18.02u^2 (fast_bound::reduction, 18.1).
+// 12u^2 of |r|: within 6.02 + 12 = 18.02u^2 (fast_bound::reduction).
 // For k = 0, r = x exactly.
 dd dd_reduce(double x, int* k_out) {
-  const double kf = x * 0.6366197723675814 + (x < 0 ? -0.5 : 0.5);
+  const double kf = held(x * two_over_pi) + (x < 0 ? -0.5 : 0.5);
   const int k = static_cast<int>(kf);  // toward zero: nearest multiple
   dd r{x, 0};
   if (k != 0) {
@@ -330,11 +363,12 @@ dd dd_reduce(double x, int* k_out) {
     const dd p1 = two_prod(kd, half_pi_1);
     r = two_sum(x - p1.hi, -p1.lo);
     r = add(r, neg(two_prod(kd, half_pi_2)));
-    r = add(r, {-kd * half_pi_3, 0});
+    r = add(r, {held(-kd * half_pi_3), 0});
   }
   *k_out = k;
   return r;
 }
+static_assert(2 * dd_bound::add + 12 <= fast_bound::reduction);
 
 // sin and cos of a double 0 < |x| <= 7: the reduced r (above), then the
 // Taylor series for |r| <= pi/4 + 2^-50, t = r^2 <= 0.617, by Horner's
@@ -354,7 +388,7 @@ dd dd_reduce(double x, int* k_out) {
 //   r tan r <= 0.786 in the cosine.
 // So the sine series within 28.07 + 18.02 = 46.1u^2, the cosine series
 // within 72.2 + 14.2 = 86.4u^2; the quadrant swaps and negations are
-// exact: both results within fast_bound::sin_cos, 87u^2 (about 2^-99.5).
+// exact: both results within fast_bound::sin_cos (about 2^-99.5).
 void dd_sin_cos(double x, dd* sine, dd* cosine) {
   int k = 0;
   const dd r = dd_reduce(x, &k);
@@ -384,6 +418,18 @@ void dd_sin_cos(double x, dd* sine, dd* cosine) {
       break;
   }
 }
+// The sine's and the cosine's bounds: the fixed points of the Horner steps,
+// the step at k = 0, the last mul (the sine only), the terms left out, and
+// the reduced argument's error times r cot r or r tan r.
+constexpr double sine_steps =
+    (fast_bound::inverse_factorial * 1.032 + dd_bound::add + 0.032 * 2 * dd_bound::mul) / (1 - 0.032);
+constexpr double cosine_steps =
+    (fast_bound::inverse_factorial * 1.0542 + dd_bound::add + 0.0542 * 2 * dd_bound::mul) / (1 - 0.0542);
+static_assert(0.1146 * (sine_steps + 2 * dd_bound::mul) + dd_bound::add + dd_bound::mul + 0.01 +
+                  fast_bound::reduction <=
+              fast_bound::sin_cos);
+static_assert(0.446 * (cosine_steps + 2 * dd_bound::mul) + dd_bound::add + 0.786 * fast_bound::reduction <=
+              fast_bound::sin_cos);
 
 const double fast_half_pi[3] = {half_pi_1, half_pi_2, half_pi_3};
 
@@ -410,26 +456,11 @@ std::int64_t truncated_product(std::int64_t r1, const ext& v) {
   return v.negative ? -whole : whole;
 }
 
-// The steps of c_out_of_range, exactly:
-//  - q = dy / range: the quotient of two whole numbers, computed to 66 bits
-//    or more with a sticky bit for the remainder, then rounded to 64 and to
-//    53 bits as integers;
-//  - angolo = asin(q): the double-double approximation, certified by
-//    certify_rn64 (error below fast_bound::asin, 4461u^2 < 2^-93.8,
-//    claimed 2^-80), then rounded to 53;
-//  - the quadrant rules: the sum of two doubles is a whole multiple of
-//    2^-69 (|angolo| >= asin(1/range) > 2^-17), so it is formed exactly as
-//    a 128-bit integer and rounded to 64 and then 53 bits;
-//  - sin and cos of the double angolo: double-double, certified (error
-//    below fast_bound::sin_cos, 87u^2 < 2^-99.5, claimed 2^-80);
-//  - r1 times the 64-bit sine or cosine: an exact integer product rounded
-//    to 64 bits and truncated toward zero, as integers.
-// So every result is the correctly rounded one as soon as the two
-// certifications succeed; where either cannot, the answer is false and
-// wrap_offset_mpfr decides. Nothing here depends on the size of dy and
-// range beyond |dy| <= range < 2^17 (the quotient's dividend of at most
-// 84 bits, the 2^-69 grid of the rules), so positions far apart, with
-// ranges up to 92,680, take the same steps under the same certificate.
+// q = dy / range, as the quotient of two whole numbers computed to 66 bits
+// or more with a sticky bit for the remainder, then rounded to 64 and to 53
+// bits as integers; and angolo = asin(q), the double-double arc sine
+// certified by certify_rn64 and rounded to 53 bits. False where the arc
+// sine cannot be certified.
 bool fast_quotient(std::int64_t dy, std::int64_t range, fast_steps* st) {
   // q = dy / range.
   const auto n = static_cast<std::uint64_t>(dy < 0 ? -dy : dy);
@@ -446,15 +477,20 @@ bool fast_quotient(std::int64_t dy, std::int64_t range, fast_steps* st) {
   }
 
   // angolo = asin(q), stored.
+  st->room = 128;
   st->asin = {0, 0, false};
   st->asin_angolo = 0;
   if (st->q != 0) {
-    if (!certify_rn64(dd_asin(st->q), &st->asin)) return false;
+    if (!certify_rn64(dd_asin(st->q), &st->asin, &st->room)) return false;
     st->asin_angolo = round_twice(st->asin.m, st->asin.e, st->asin.negative);
   }
   return true;
 }
 
+// The quadrant rule on the stored arc sine, as a sum of two doubles formed
+// exactly on the 2^-69 grid and rounded to 64 and then 53 bits; then the
+// certified sine and cosine of the result. False where either cannot be
+// certified.
 bool fast_rule(int rule, fast_steps* st) {
   // The quadrant rule, from a double constant and the stored angolo.
   double angolo = st->asin_angolo;
@@ -485,9 +521,29 @@ bool fast_rule(int rule, fast_steps* st) {
   }
   dd sine{}, cosine{};
   dd_sin_cos(angolo, &sine, &cosine);
-  return certify_rn64(sine, &st->sine) && certify_rn64(cosine, &st->cosine);
+  return certify_rn64(sine, &st->sine, &st->room) && certify_rn64(cosine, &st->cosine, &st->room);
 }
 
+// The steps of c_out_of_range, exactly:
+//  - q = dy / range: the quotient of two whole numbers, computed to 66 bits
+//    or more with a sticky bit for the remainder, then rounded to 64 and to
+//    53 bits as integers;
+//  - angolo = asin(q): the double-double approximation, certified by
+//    certify_rn64 (error below fast_bound::asin, under 2^-93.8,
+//    claimed 2^-80), then rounded to 53;
+//  - the quadrant rules: the sum of two doubles is a whole multiple of
+//    2^-69 (|angolo| >= asin(1/range) > 2^-17), so it is formed exactly as
+//    a 128-bit integer and rounded to 64 and then 53 bits;
+//  - sin and cos of the double angolo: double-double, certified (error
+//    below fast_bound::sin_cos, under 2^-99.5, claimed 2^-80);
+//  - r1 times the 64-bit sine or cosine: an exact integer product rounded
+//    to 64 bits and truncated toward zero, as integers.
+// So every result is the correctly rounded one as soon as the two
+// certifications succeed; where either cannot, the answer is false and
+// wrap_offset_mpfr decides. Nothing here depends on the size of dy and
+// range beyond |dy| <= range < 2^17 (the quotient's dividend of at most
+// 84 bits, the 2^-69 grid of the rules), so positions far apart, with
+// ranges up to 92,680, take the same steps under the same certificate.
 bool wrap_offset_fast(std::int64_t dy, std::int64_t range, int rule, std::int64_t r1, rim_offset* out) {
   if (!fast_path_trusted()) return false;
   fast_steps st{};

@@ -51,13 +51,17 @@ struct ext {
 // The certified values of the fast path's steps for one direction:
 // q = dy / range stored as a double; asin(q) as an extended value and
 // stored as the double `asin_angolo`; `angolo` after the quadrant rule; and
-// the extended sine and cosine of `angolo`.
+// the extended sine and cosine of `angolo`; and `room`, the least number
+// of bits by which a certified value's distance from a rounding boundary
+// exceeded its error margin (128 before any), which the search uses to
+// find the hardest cases.
 struct fast_steps {
   double q;
   ext asin;
   double asin_angolo;
   double angolo;
   ext sine, cosine;
+  int room;
 };
 
 // The quotient and its arc sine, for range > 0 and |dy| <= range below

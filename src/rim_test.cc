@@ -139,3 +139,19 @@ TEST(Rim, BeyondSixteenBits) {
 }
 
 }  // namespace
+
+// The integer square root at and beside perfect squares, small and up to
+// (2^31 - 1)^2, where the double root of s is no longer exact and the
+// corrections decide.
+TEST(Rim, IntegerSquareRootIsExact) {
+  for (const std::int64_t r : {std::int64_t{0}, std::int64_t{1}, std::int64_t{2}, std::int64_t{1131},
+                               std::int64_t{92680}, std::int64_t{134217727}, std::int64_t{134217729},
+                               std::int64_t{1} << 30, (std::int64_t{1} << 31) - 1}) {
+    const std::int64_t s = r * r;
+    EXPECT_EQ(isqrt(s), r) << "s = " << s;
+    if (r > 0) {
+      EXPECT_EQ(isqrt(s - 1), r - 1) << "s = " << s - 1;
+    }
+    EXPECT_EQ(isqrt(s + 2 * r), r) << "s = " << s + 2 * r;
+  }
+}

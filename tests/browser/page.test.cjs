@@ -1,14 +1,15 @@
 // rimview.html in headless Chromium, opened from disk, against the native
 // rimview and rimwrap of the same source: the table, the summary, the map
-// and the downloads must be theirs byte for byte, bad input must bring
-// rimview's message and change nothing, and no request may leave the page.
+// and the downloads must be theirs byte for byte, the map drawn must be the
+// picture's numbers, bad input must bring rimview's message and change
+// nothing, and no request may leave the page.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
 const path = require('path');
 const support = require('./support.cjs');
-const { config, tempDir, run, sampleGame, openPage, loadFiles, setRim, tableOf, parseCsv, download } = support;
+const { config, tempDir, run, sampleGame, openPage, loadFiles, setRim, rested, tableOf, parseCsv, download } = support;
 
 const gameFiles = (dir) => fs.readdirSync(dir).map((n) => path.join(dir, n));
 
@@ -39,28 +40,67 @@ function nativeMap(dir, rim, after) {
   return fs.readFileSync(out);
 }
 
-// Whether the map in the page is exactly the picture `svg` as the browser
-// reads it, however the page got there (built anew or changed in place).
-function showsPicture(page, svg) {
+// What differs between the map drawn in the page and the picture `svg`:
+// for every ship its tooltip (the SVG's title) and the ends of its way, as
+// the canvas draws them from the module's numbers; the frame's ticks and
+// labels; the legend's lines. Empty when the two are the same picture.
+function drawnAgainst(page, svg) {
   return page.evaluate((svg) => {
-    const fresh = document.createElement('div');
-    fresh.innerHTML = svg.slice(svg.indexOf('<svg'));
-    return fresh.innerHTML === document.getElementById('map').innerHTML;
+    const doc = new DOMParser().parseFromString(svg, 'image/svg+xml');
+    const m = window.rimview.map();
+    const problems = [];
+    const near = (text, value, within) => Math.abs(Number(text) - value) <= within;
+    const index = new Map();
+    for (let i = 0; i < m.ships.length / m.stride; i++) index.set(m.ships[i * m.stride], i);
+    const marked = doc.querySelectorAll('[id^="slot-"]');
+    if (marked.length !== index.size) problems.push(`${marked.length} ships in the picture, ${index.size} drawn`);
+    for (const el of marked) {
+      const slot = Number(el.id.slice(5)), i = index.get(slot);
+      if (i === undefined) {
+        problems.push(`slot ${slot} not drawn`);
+        continue;
+      }
+      const n = m.ships.slice(i * m.stride, (i + 1) * m.stride);
+      const title = el.querySelector('title').textContent;
+      if (title !== m.tooltips[i]) problems.push(`slot ${slot}: tooltip "${m.tooltips[i]}", title "${title}"`);
+      const moving = el.getAttribute('class') === 'move';
+      if (moving !== (n[9] === 1)) problems.push(`slot ${slot}: moving ${n[9]} drawn`);
+      if (!moving) continue;
+      const way = el.querySelector('line.way');
+      const ends = ['x1', 'y1', 'x2', 'y2'].map((a) => way.getAttribute(a)).join(' ');
+      if (ends !== [n[1], n[2], n[3], n[4]].join(' ')) problems.push(`slot ${slot}: way ${ends}, drawn ${n.slice(1, 5)}`);
+      const out = el.querySelector('line.out');
+      if (m.after !== (out === null)) problems.push(`slot ${slot}: the line to the rim`);
+      if (out && !(near(out.getAttribute('x2'), n[5], 0.0501) && near(out.getAttribute('y2'), n[6], 0.0501)))
+        problems.push(`slot ${slot}: to the rim at ${out.getAttribute('x2')}, ${out.getAttribute('y2')}, drawn ${n[5]}, ${n[6]}`);
+    }
+    const f = m.moduleFrame;
+    const grid = Array.from(doc.querySelectorAll('g.grid line'));
+    const xs = grid.filter((l) => l.getAttribute('x1') === l.getAttribute('x2')).map((l) => Number(l.getAttribute('x1')));
+    const ys = grid.filter((l) => l.getAttribute('y1') === l.getAttribute('y2')).map((l) => Number(l.getAttribute('y1')));
+    if (xs.join() !== f.xt.map(Math.round).join() || ys.join() !== f.yt.map(Math.round).join())
+      problems.push(`ticks ${xs} / ${ys}, drawn ${f.xt} / ${f.yt}`);
+    const labels = Array.from(doc.querySelectorAll('svg > g:not(.legend):not(.plot) text'), (t) => t.textContent);
+    if (labels.join() !== [...f.xl, ...f.yl].join()) problems.push(`labels ${labels}, drawn ${[...f.xl, ...f.yl]}`);
+    const legend = Array.from(doc.querySelectorAll('g.legend text'), (t) => t.textContent);
+    const drawn = m.legend.filter((l) => l.kind !== 'gap').map((l) => l.words);
+    if (legend.join('|') !== drawn.join('|')) problems.push(`legend ${legend.join('|')}, drawn ${drawn.join('|')}`);
+    return problems;
   }, svg.toString('latin1'));
 }
 
-async function alertText(page) {
-  const alert = page.getByRole('alert');
+// The text of the alert about the files (`load`) or about the rim.
+async function alertText(page, which = 'rim') {
+  const alert = page.locator(which === 'load' ? '#load-alert' : '#alert');
   return (await alert.isVisible()) ? (await alert.textContent()).trim() : '';
 }
 
 test('the table, its summary, the CSV and both maps are rimview\'s own, rim after rim', async () => {
   const { page } = session;
-  // Small steps too, where the page changes only what differs in the map.
-  // 1200 to 1210 takes ships back inside the rim in both games.
+  // Small steps too; 1200 to 1210 takes ships back inside the rim in both
+  // games.
   const rims = [[2000, 2000, 1000], [2000, 2000, 1001], [1500, 2600, 700], [2000, 2000, 100], [2000, 2000, 103],
                 [2003, 1998, 103], [2000, 2000, 1200], [2000, 2000, 1210], [2000, 2000, 0], [-32768, 32767, 32767]];
-  let inPlace = 0, crossedInPlace = 0;
   for (const seed of [1, 5]) {
     const dir = sampleGame(seed);
     await loadFiles(page, gameFiles(dir));
@@ -77,22 +117,16 @@ test('the table, its summary, the CSV and both maps are rimview\'s own, rim afte
 
       const before = await download(page, 'Map (SVG)');
       assert.ok(before.bytes.equals(nativeMap(dir, rim, false)), `map before, ${what}`);
-      // The map shown is exactly that picture, however the page got there.
-      assert.ok(await showsPicture(page, before.bytes), `the map shown is not the picture, ${what}`);
-      const patched = (await page.evaluate(() => window.rimview.timings.at(-1))).patched;
-      if (rim[2] === 1001 || rim[2] === 103) inPlace += patched;
-      if (rim[2] === 1210) crossedInPlace += patched;
+      // The map drawn is that picture: its ships, ways, ticks and legend.
+      assert.deepEqual(await drawnAgainst(page, before.bytes), [], `map drawn before, ${what}`);
       await page.getByLabel('Show the map after the wrap').check();
       const after = await download(page, 'Map (SVG)');
+      assert.equal(after.name, 'map-after.svg');
       assert.ok(after.bytes.equals(nativeMap(dir, rim, true)), `map after, ${what}`);
+      assert.deepEqual(await drawnAgainst(page, after.bytes), [], `map drawn after, ${what}`);
       await page.getByLabel('Show the map after the wrap').uncheck();
-      // The map in the page is the picture downloaded: one mark per ship.
-      const marks = await page.locator('#map svg .ship').count();
-      assert.equal(marks, want.rows.length, what);
     }
   }
-  assert.ok(inPlace > 0, 'no small step changed the map in place');
-  assert.equal(crossedInPlace, 2, 'ships crossing the rim had the map built anew');
   // A screenshot for people to look at, kept with the build.
   const dir = sampleGame(1);
   await loadFiles(page, gameFiles(dir));
@@ -104,24 +138,28 @@ test('the table, its summary, the CSV and both maps are rimview\'s own, rim afte
 });
 
 // A drag or held key changes the rim by a little, step after step, and
-// ships cross it; the map changed in place must be the picture each time.
-test('the map changed in place is the picture, step after step of a wandering rim', async () => {
+// ships cross it; the map drawn must be the picture each time, and its
+// pixels must change where the ships are.
+test('the map drawn is the picture, step after step of a wandering rim', async () => {
   const { page } = session;
   await loadFiles(page, gameFiles(sampleGame(3)));
   let seed = 7;
   const next = (n) => (seed = (seed * 1103515245 + 12345) % 2147483648) % n;
   let [x, y, r] = [2000, 2000, 1100];
-  let patched = 0;
-  const steps = 40;
+  const pixels = () => page.evaluate(() => document.getElementById('map-canvas').toDataURL());
+  let last = await pixels(), changed = 0;
+  const steps = 30;
   for (let step = 0; step < steps; step++) {
     if (step % 10 === 9) [x, y] = [x + next(41) - 20, y + next(41) - 20];
     else r = Math.max(0, r + next(31) - 15);
     await setRim(page, x, y, r);
-    patched += (await page.evaluate(() => window.rimview.timings.at(-1))).patched;
     const svg = (await download(page, 'Map (SVG)')).bytes;
-    assert.ok(await showsPicture(page, svg), `the map shown is not the picture at step ${step}, rim ${x} ${y} ${r}`);
+    assert.deepEqual(await drawnAgainst(page, svg), [], `step ${step}, rim ${x} ${y} ${r}`);
+    const now = await pixels();
+    changed += now !== last;
+    last = now;
   }
-  assert.ok(patched >= steps - 2, `only ${patched} of ${steps} steps changed the map in place`);
+  assert.ok(changed >= steps - 2, `the canvas changed at only ${changed} of ${steps} steps`);
 });
 
 test('files dropped onto the page are taken as a game, in any case of their names', async () => {
@@ -140,7 +178,7 @@ test('files dropped onto the page are taken as a game, in any case of their name
   }, files);
   await page.waitForFunction((n) => (document.body.dataset.loads || '0') !== n, before);
   const want = nativeView(dir, [1900, 2100, 900]);
-  assert.equal(await alertText(page), '');
+  assert.equal(await alertText(page, 'load'), '');
   assert.deepEqual((await tableOf(page)).rows, want.rows);
   assert.equal(await page.locator('#summary').textContent(), want.summary);
   assert.equal((await download(page, 'Wrapped Ship.Hst')).name, 'Ship.Hst');
@@ -197,7 +235,7 @@ test('bad files and rims bring rimview\'s own message and change nothing else', 
   const shown = async () => ({
     table: await tableOf(page),
     summary: await page.locator('#summary').textContent(),
-    map: await page.locator('#map').innerHTML(),
+    map: await page.evaluate(() => document.getElementById('map-canvas').toDataURL()),
     rim: [await page.getByLabel('X', { exact: true }).inputValue(), await page.getByLabel('Y', { exact: true }).inputValue()],
   });
   const before = await shown();
@@ -220,7 +258,7 @@ test('bad files and rims bring rimview\'s own message and change nothing else', 
     assert.equal(native.code, 2, c.what);
     const message = native.err.trimEnd().split('\n').pop().replaceAll(dir + '/', '');
     await loadFiles(page, gameFiles(dir));
-    assert.equal(await alertText(page), message, c.what);
+    assert.equal(await alertText(page, 'load'), message, c.what);
     assert.deepEqual(await shown(), before, `${c.what} changed the page`);
   }
   const rims = [['2000', '2000', '-5'], ['40000', '2000', '1000'], ['2000', '', '1000'], ['2000', '2000', '1e3']];
@@ -278,11 +316,16 @@ test('sorting by a column and showing only the ships beyond the rim', async () =
 
   // A click on a row follows its ship on the map, through changes of the rim.
   const slot = beyond[0][0];
-  const followed = () => page.evaluate(() => Array.from(document.querySelectorAll('#map .followed'), (e) => e.id));
+  // The ship the map follows, and the rows marked so.
+  const followed = () => page.evaluate(() => {
+    const m = window.rimview.map();
+    const rows = Array.from(document.querySelectorAll('#ships tbody tr.followed'), (tr) => 'row ' + tr.cells[0].textContent);
+    return [...(m.followed === null ? [] : [`slot-${m.followed}`]), ...rows];
+  });
   await page.locator('#ships tbody tr').filter({ has: page.locator('td:first-child', { hasText: new RegExp(`^${slot}$`) }) }).click();
-  assert.deepEqual(await followed(), [`slot-${slot}`]);
+  assert.deepEqual(await followed(), [`slot-${slot}`, `row ${slot}`]);
   await setRim(page, 2000, 2000, 700);
-  assert.deepEqual(await followed(), [`slot-${slot}`]);
+  assert.deepEqual(await followed(), [`slot-${slot}`, `row ${slot}`]);
   await page.locator('#ships tbody tr.followed').click();
   assert.deepEqual(await followed(), []);
 });
@@ -293,13 +336,10 @@ test('the rim set on the map: a click puts the centre, a drag the radius, keys b
   await loadFiles(page, gameFiles(dir));
   await setRim(page, 2000, 2000, 1000);
   // The page point of a game point, through the map's own transform.
-  const toPage = (x, y) => page.evaluate(([gx, gy]) => {
-    const m = document.querySelector('#map g.plot').getScreenCTM();
-    const p = new DOMPoint(gx, gy).matrixTransform(m);
-    return { x: p.x, y: p.y, perPixel: 1 / Math.hypot(m.a, m.b) };
-  }, [x, y]);
+  const toPage = (x, y) => page.evaluate(([gx, gy]) => window.rimview.toPage(gx, gy), [x, y]);
   const rimNow = async () => Promise.all(['X', 'Y', 'Radius'].map(async (l) => Number(await page.getByLabel(l, { exact: true }).inputValue())));
   const agrees = async (what) => {
+    await rested(page);
     const rim = await rimNow();
     const want = nativeView(dir, rim);
     assert.deepEqual((await tableOf(page)).rows, want.rows, what);
@@ -323,7 +363,7 @@ test('the rim set on the map: a click puts the centre, a drag the radius, keys b
   assert.deepEqual(dragged.slice(0, 2), [x, y], 'a drag of the rim keeps the centre');
   assert.ok(Math.abs(dragged[2] - 1300) <= 2 * target.perPixel, `radius ${dragged[2]}`);
 
-  await page.locator('#map').focus();
+  await page.getByRole('application', { name: 'Map of the ships and the rim' }).focus();
   const keys = [['ArrowLeft', [-10, 0, 0]], ['Shift+ArrowUp', [0, 100, 0]], ['+', [0, 0, 10]], ['PageDown', [0, 0, -10]],
                 ['Shift+-', [0, 0, -100]]];
   for (const [key, d] of keys) {
@@ -359,14 +399,14 @@ test('the page takes any bytes as a game and never fails', async () => {
       const what = `${path.basename(input)}, ${ship.length} and ${xy.length} bytes`;
       const native = run(config.rimview, ['list', dir, '-1234', '777', '300']);
       await setRim(page, -1234, 777, 300);
-      const alertBefore = await alertText(page);
+      const alertBefore = await alertText(page, 'load');
       await loadFiles(page, gameFiles(dir));
       if (native.code === 0) {
-        assert.equal(await alertText(page), '', what);
+        assert.equal(await alertText(page, 'load'), '', what);
         assert.equal(await page.locator('#summary').textContent(), native.out.trimEnd().split('\n').pop(), what);
       } else {
         assert.equal(native.code, 2, what);
-        assert.equal(await alertText(page), native.err.trimEnd().split('\n').pop().replaceAll(dir + '/', ''), what);
+        assert.equal(await alertText(page, 'load'), native.err.trimEnd().split('\n').pop().replaceAll(dir + '/', ''), what);
       }
       assert.equal(await page.evaluate(() => 6 * 7), 42, `the page answers after ${what} (alert was "${alertBefore}")`);
     }
@@ -409,5 +449,448 @@ test('on a phone and on a wide screen the map takes the width and every cell hol
       return rows.flatMap((row) => Array.from(row.cells).filter((c) => c.scrollWidth > c.clientWidth + 1).map((c) => c.textContent));
     });
     assert.deepEqual(overflowing, [], `at ${width} pixels`);
+  }
+});
+
+// The five downloads: whether each is off, and what the page says of them.
+const downloadsState = (page) => page.evaluate(() => ({
+  off: Array.from(document.querySelectorAll('.downloads button'), (b) => b.disabled),
+  said: document.getElementById('downloads-state').textContent,
+  live: document.getElementById('downloads-state').getAttribute('aria-live'),
+}));
+const allOn = [false, false, false, false, false], allOff = [true, true, true, true, true];
+
+// The files rimwrap leaves in a copy of `dir` with this rim.
+function rimwrapOf(dir, rim) {
+  const copy = path.join(tempDir(), 'game');
+  fs.cpSync(dir, copy, { recursive: true });
+  const r = run(config.rimwrap, [copy, ...rim.map(String)]);
+  assert.equal(r.code, 0, r.err);
+  return (name) => fs.readFileSync(path.join(copy, name));
+}
+
+test('a rim field that rimview refuses turns the downloads off and says why; they are for the rim shown', async () => {
+  const { page } = session;
+  const dir = sampleGame(2);
+  await loadFiles(page, gameFiles(dir));
+  await setRim(page, 2000, 2000, 1000);
+  let st = await downloadsState(page);
+  assert.deepEqual(st.off, allOn);
+  assert.equal(st.live, 'polite', 'the state of the downloads is announced');
+  const shownRows = nativeView(dir, [2000, 2000, 1000]).rows;
+  for (const [field, value] of [['Radius', ''], ['Radius', '-5'], ['Radius', '1e3'], ['Radius', '40000'], ['X', ''],
+                                ['Y', '99999']]) {
+    const what = `${field} "${value}"`;
+    await setRim(page, 2000, 2000, 1000);
+    await page.getByLabel(field, { exact: true }).fill(value);
+    await rested(page);
+    const held = await page.evaluate(() => ['x', 'y', 'radius'].map((id) => document.getElementById(id).value));
+    const asked = run(config.rimview, ['list', dir, ...held]);
+    assert.equal(asked.code, 1, what);
+    const message = asked.err.split('\n')[0];
+    assert.equal(await alertText(page), message, what);
+    st = await downloadsState(page);
+    assert.deepEqual(st.off, allOff, what);
+    assert.ok(st.said.includes(message.replace(/^rimview: /, '')), `${what}: "${st.said}"`);
+    // The table still shows the rim shown before, which the downloads are for.
+    assert.deepEqual((await tableOf(page)).rows, shownRows, what);
+  }
+  // A good rim again: the downloads on, and rimwrap's with that rim.
+  await setRim(page, 2100, 1900, 700);
+  st = await downloadsState(page);
+  assert.deepEqual(st.off, allOn);
+  assert.match(st.said, /rim shown/);
+  const want = rimwrapOf(dir, [2100, 1900, 700]);
+  for (const name of ['ship.hst', 'shipxy.hst', 'rimwrap.log'])
+    assert.ok((await download(page, name === 'rimwrap.log' ? name : `Wrapped ${name}`)).bytes.equals(want(name)), name);
+  // A rim set on the map is the one the downloads are for.
+  await page.getByRole('application', { name: 'Map of the ships and the rim' }).focus();
+  await page.keyboard.press('Shift+ArrowRight');
+  await rested(page);
+  const moved = rimwrapOf(dir, [2200, 1900, 700]);
+  assert.ok((await download(page, 'Wrapped ship.hst')).bytes.equals(moved('ship.hst')));
+  // Another game loaded while a field is refused: nothing of either game
+  // on show, the downloads off, until the rim is good again.
+  await page.getByLabel('Radius', { exact: true }).fill('');
+  const other = sampleGame(9);
+  await loadFiles(page, gameFiles(other));
+  assert.equal((await tableOf(page)).rows.length, 0);
+  assert.equal(await page.locator('#map-canvas').isVisible(), false);
+  assert.deepEqual((await downloadsState(page)).off, allOff);
+  await page.getByLabel('Radius', { exact: true }).fill('700');
+  await rested(page);
+  assert.deepEqual((await tableOf(page)).rows, nativeView(other, [2200, 1900, 700]).rows);
+  assert.deepEqual((await downloadsState(page)).off, allOn);
+});
+
+test('the same files chosen again after they changed on disk are read anew, and the page names what it holds', async () => {
+  const { page } = session;
+  const dir = sampleGame(3);
+  const files = [path.join(dir, 'ship.hst'), path.join(dir, 'shipxy.hst')];
+  const first = new Date(2021, 2, 4, 5, 6, 7);
+  for (const f of files) fs.utimesSync(f, first, first);
+  await loadFiles(page, files);
+  await setRim(page, 2000, 2000, 1000);
+  const held = () => page.locator('#held').textContent();
+  assert.match(await held(), /ship\.hst \(53,502 bytes, modified 2021-03-04 05:06:07\), shipxy\.hst \(4,000 bytes, modified 2021-03-04 05:06:07\)/);
+  assert.equal(await page.getByLabel('Game files').inputValue(), '', 'the input is emptied once its files are read');
+  const before = (await tableOf(page)).rows;
+  // The game changes on disk (a turn wrapped with another rim), and the
+  // same two files are chosen again.
+  assert.equal(run(config.rimwrap, [dir, '2000', '2000', '600']).code, 0);
+  const second = new Date(2022, 7, 9, 10, 11, 12);
+  for (const f of files) fs.utimesSync(f, second, second);
+  await loadFiles(page, files);
+  await rested(page);
+  const want = nativeView(dir, [2000, 2000, 1000]);
+  const now = (await tableOf(page)).rows;
+  assert.notDeepEqual(now, before, 'the game changed');
+  assert.deepEqual(now, want.rows);
+  assert.match(await held(), /modified 2022-08-09 10:11:12/);
+  const wrapped = rimwrapOf(dir, [2000, 2000, 1000]);
+  assert.ok((await download(page, 'Wrapped ship.hst')).bytes.equals(wrapped('ship.hst')));
+});
+
+test('a failed load over a good game: its message stays, the old game under a banner that names it, downloads off', async () => {
+  const { page } = session;
+  const good = sampleGame(2);
+  await loadFiles(page, gameFiles(good));
+  await setRim(page, 2000, 2000, 1000);
+  const ship = fs.readFileSync(path.join(good, 'ship.hst'));
+  const xy = fs.readFileSync(path.join(good, 'shipxy.hst'));
+  const cases = [
+    { what: 'one file', files: { 'ship.hst': ship } },
+    { what: 'a short ship.hst', files: { 'ship.hst': ship.subarray(0, 5000), 'shipxy.hst': xy } },
+    { what: 'an empty shipxy.hst', files: { 'ship.hst': ship, 'shipxy.hst': Buffer.alloc(0) } },
+    { what: 'the two swapped', files: { 'ship.hst': xy, 'shipxy.hst': ship } },
+    { what: 'a text file', files: { 'ship.hst': Buffer.from('turn 12 notes\n'), 'shipxy.hst': xy } },
+  ];
+  for (const c of cases) {
+    const dir = path.join(tempDir(), 'game');
+    fs.mkdirSync(dir);
+    for (const [name, bytes] of Object.entries(c.files)) fs.writeFileSync(path.join(dir, name), bytes);
+    const native = run(config.rimview, ['list', dir, '2000', '2000', '1000']);
+    assert.equal(native.code, 2, c.what);
+    const message = native.err.trimEnd().split('\n').pop().replaceAll(dir + '/', '');
+    await loadFiles(page, gameFiles(dir));
+    assert.equal(await alertText(page, 'load'), message, c.what);
+    const banner = page.locator('#held');
+    assert.equal(await banner.getAttribute('class'), 'held banner', c.what);
+    assert.match(await banner.textContent(), /Still shown: the game of ship\.hst \(53,502 bytes, .*shipxy\.hst \(4,000 bytes/, c.what);
+    assert.deepEqual((await downloadsState(page)).off, allOff, c.what);
+    assert.equal(await page.getByLabel('Game files').inputValue(), '', c.what);
+    // A change of the rim keeps the message, the banner and the downloads off.
+    await setRim(page, 2000, 2000, 900 + cases.indexOf(c));
+    assert.equal(await alertText(page, 'load'), message, `${c.what}, after a rim change`);
+    assert.deepEqual((await downloadsState(page)).off, allOff, `${c.what}, after a rim change`);
+  }
+  // The next good load ends it all.
+  await loadFiles(page, gameFiles(good));
+  assert.equal(await alertText(page, 'load'), '');
+  assert.equal(await page.locator('#held').getAttribute('class'), 'held');
+  assert.deepEqual((await downloadsState(page)).off, allOn);
+});
+
+test('files chosen or dropped before the module has started are taken once it has', async () => {
+  const dir = sampleGame(5);
+  const want = nativeView(dir, [2000, 2000, 1000]);
+  // The module's start held back until the test lets it go.
+  const held = () => {
+    const real = WebAssembly.instantiate;
+    let release;
+    const gate = new Promise((resolve) => (release = resolve));
+    window.releaseModule = release;
+    WebAssembly.instantiate = (...args) => gate.then(() => real.apply(WebAssembly, args));
+  };
+  for (const how of ['chosen', 'dropped']) {
+    const early = await openPage({ initScript: held, ready: false });
+    try {
+      const { page } = early;
+      await page.waitForTimeout(300);
+      assert.equal(await page.evaluate(() => document.body.dataset.ready), undefined, 'the module waits');
+      if (how === 'chosen') {
+        await page.getByLabel('Game files').setInputFiles(gameFiles(dir));
+      } else {
+        const files = gameFiles(dir).map((f) => ({ name: path.basename(f), base64: fs.readFileSync(f).toString('base64') }));
+        await page.evaluate((list) => {
+          const dt = new DataTransfer();
+          for (const f of list) dt.items.add(new File([Uint8Array.from(atob(f.base64), (c) => c.charCodeAt(0))], f.name));
+          document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
+        }, files);
+      }
+      assert.match(await page.locator('#held').textContent(), /^Starting: ship\.hst, shipxy\.hst will be read/, how);
+      await page.evaluate(() => window.releaseModule());
+      await page.waitForFunction(() => document.body.dataset.loads === '1');
+      await rested(page);
+      assert.deepEqual((await tableOf(page)).rows, want.rows, how);
+      assert.equal(await page.locator('#summary').textContent(), want.summary, how);
+      assert.deepEqual(early.errors, [], how);
+    } finally {
+      await early.browser.close();
+    }
+  }
+});
+
+test('the rim\'s band: the cursor shows it, a press just off it is no click, a press that moves is no click', async () => {
+  const { page } = session;
+  await loadFiles(page, gameFiles(sampleGame(6)));
+  await setRim(page, 2000, 2000, 1000);
+  const toPage = (x, y) => page.evaluate(([gx, gy]) => window.rimview.toPage(gx, gy), [x, y]);
+  const cursor = () => page.evaluate(() => getComputedStyle(document.getElementById('map-canvas')).cursor);
+  const fields = () => page.evaluate(() => ['x', 'y', 'radius'].map((id) => document.getElementById(id).value).join(' '));
+  const edge = await toPage(3000, 2000);
+  const cases = [[0, 'grab'], [6, 'grab'], [-6, 'grab'], [11, 'default'], [-11, 'default'], [17, 'default'], [30, 'crosshair']];
+  for (const [off, want] of cases) {
+    await page.mouse.move(edge.x + off, edge.y);
+    assert.equal(await cursor(), want, `${off} px off the rim`);
+  }
+  // Near misses, inside and outside the rim: nothing moves.
+  for (const off of [-15, -10, 10, 15]) {
+    await page.mouse.click(edge.x + off, edge.y);
+    await rested(page);
+    assert.equal(await fields(), '2000 2000 1000', `a press ${off} px off the rim`);
+  }
+  // A press far from the rim that moves before it is let go.
+  const inside = await toPage(2300, 1800);
+  await page.mouse.move(inside.x, inside.y);
+  await page.mouse.down();
+  await page.mouse.move(inside.x + 40, inside.y + 10, { steps: 4 });
+  await page.mouse.up();
+  await rested(page);
+  assert.equal(await fields(), '2000 2000 1000', 'a press that moved');
+  // The band itself drags, the cursor grabbing meanwhile; a plain click
+  // elsewhere puts the centre.
+  await page.mouse.move(edge.x + 5, edge.y);
+  await page.mouse.down();
+  await page.mouse.move(edge.x + 40, edge.y, { steps: 3 });
+  assert.equal(await cursor(), 'grabbing');
+  await page.mouse.up();
+  await rested(page);
+  const [, , r] = (await fields()).split(' ').map(Number);
+  assert.ok(Math.abs(r - (1000 + 40 * edge.perPixel)) <= 2 * edge.perPixel, `radius ${r}`);
+  await page.mouse.click(inside.x, inside.y);
+  await rested(page);
+  const [x, y] = (await fields()).split(' ').map(Number);
+  assert.ok(Math.abs(x - 2300) <= edge.perPixel && Math.abs(y - 1800) <= edge.perPixel, `centre ${x} ${y}`);
+});
+
+test('the pointer on a ship shows its tooltip, the SVG\'s title', async () => {
+  const { page } = session;
+  const dir = sampleGame(4);
+  await loadFiles(page, gameFiles(dir));
+  await setRim(page, 2000, 2000, 1000);
+  const svg = nativeMap(dir, [2000, 2000, 1000], false).toString('latin1');
+  const m = await page.evaluate(() => window.rimview.map());
+  const ships = Array.from({ length: m.ships.length / m.stride }, (_, i) => m.ships.slice(i * m.stride, (i + 1) * m.stride));
+  const titles = await page.evaluate((svg) => {
+    const doc = new DOMParser().parseFromString(svg, 'image/svg+xml');
+    return Object.fromEntries(Array.from(doc.querySelectorAll('[id^="slot-"]'), (el) => [el.id.slice(5), el.querySelector('title').textContent]));
+  }, svg);
+  // A ship far from the others of each kind: none other within 12 units.
+  const alone = (n) => ships.every((o) => o === n || Math.hypot(o[1] - n[1], o[2] - n[2]) > 40 && Math.hypot(o[3] - n[1], o[4] - n[2]) > 40);
+  const picks = [ships.find((n) => n[9] === 0 && alone(n)), ships.find((n) => n[9] === 1 && alone(n))];
+  for (const n of picks) {
+    assert.ok(n, 'a ship on its own');
+    const at = await page.evaluate(([x, y]) => window.rimview.toPage(x, y), [n[1], n[2]]);
+    await page.mouse.move(at.x + 1, at.y);
+    const tip = page.locator('#tip');
+    await tip.waitFor({ state: 'visible' });
+    assert.equal(await tip.textContent(), titles[String(n[0])], `slot ${n[0]}`);
+  }
+  await page.mouse.move(1, 1);
+  assert.equal(await page.locator('#tip').isVisible(), false);
+});
+
+test('keyboard: every row reached and followed, the map named, its keys step through the ships beyond the rim', async () => {
+  const { page } = session;
+  const dir = sampleGame(7);
+  await loadFiles(page, gameFiles(dir));
+  await setRim(page, 2000, 2000, 1000);
+  const want = nativeView(dir, [2000, 2000, 1000]);
+  const focusedSlot = () => page.evaluate(() => {
+    const el = document.activeElement;
+    return el && el.localName === 'tr' ? el.cells[0].textContent : null;
+  });
+  const followed = () => page.evaluate(() => window.rimview.map().followed);
+  // Tab from the filter reaches the rows, one stop for the whole body.
+  await page.getByLabel('Only ships beyond the rim').focus();
+  let presses = 0;
+  while ((await focusedSlot()) === null && presses < 30) await page.keyboard.press('Tab'), presses++;
+  assert.equal(await focusedSlot(), want.rows[0][0], 'Tab reaches the first row');
+  await page.keyboard.press('Tab');
+  assert.equal(await focusedSlot(), null, 'the rows are one stop of Tab');
+  await page.keyboard.press('Shift+Tab');
+  for (let i = 0; i < 3; i++) await page.keyboard.press('ArrowDown');
+  assert.equal(await focusedSlot(), want.rows[3][0]);
+  await page.keyboard.press('Enter');
+  assert.equal(await followed(), want.rows[3][0]);
+  assert.equal(await page.locator('#ships tbody tr[aria-current="true"] td').first().textContent(), want.rows[3][0]);
+  await page.keyboard.press('End');
+  assert.equal(await focusedSlot(), want.rows.at(-1)[0], 'End reaches the last row');
+  await page.keyboard.press(' ');
+  assert.equal(await followed(), want.rows.at(-1)[0]);
+  await page.keyboard.press(' ');
+  assert.equal(await followed(), null);
+
+  // The map: a named widget described by the summary; N and P step through
+  // the ships beyond the rim, saying each one's tooltip; Enter follows it.
+  const map = page.getByRole('application', { name: 'Map of the ships and the rim' });
+  assert.equal(await map.count(), 1);
+  const described = await map.getAttribute('aria-describedby');
+  assert.ok(described.split(' ').includes('summary'), described);
+  const svg = nativeMap(dir, [2000, 2000, 1000], false).toString('latin1');
+  const titles = await page.evaluate((svg) => {
+    const doc = new DOMParser().parseFromString(svg, 'image/svg+xml');
+    return Array.from(doc.querySelectorAll('g.move'), (el) => [el.id.slice(5), el.querySelector('title').textContent]);
+  }, svg);
+  assert.ok(titles.length > 3);
+  await map.focus();
+  const said = () => page.locator('#map-status').textContent();
+  assert.equal(await page.locator('#map-status').getAttribute('aria-live'), 'polite');
+  for (const [key, at] of [['n', 0], ['n', 1], ['n', 2], ['p', 1], ['p', 0], ['p', titles.length - 1]]) {
+    await page.keyboard.press(key);
+    assert.equal(await said(), titles[at][1], `${key} to ship ${at}`);
+    assert.equal(await page.locator('#tip').textContent(), titles[at][1]);
+  }
+  await page.keyboard.press('Enter');
+  assert.equal(await followed(), titles.at(-1)[0]);
+  assert.equal(await said(), `Following slot ${titles.at(-1)[0]}.`);
+});
+
+test('a followed ship ends with its game', async () => {
+  const { page } = session;
+  await loadFiles(page, gameFiles(sampleGame(1)));
+  await setRim(page, 2000, 2000, 1000);
+  const row = page.locator('#ships tbody tr').nth(5);
+  const slot = await row.locator('td').first().textContent();
+  await row.click();
+  assert.equal(await page.evaluate(() => window.rimview.map().followed), slot);
+  await loadFiles(page, gameFiles(sampleGame(2)));
+  await rested(page);
+  assert.equal(await page.evaluate(() => window.rimview.map().followed), null);
+  assert.equal(await page.locator('#ships tbody tr.followed, #ships tbody tr[aria-current]').count(), 0);
+});
+
+test('the map\'s frame stays while a number is typed, and follows the rim once it is in', async () => {
+  const { page } = session;
+  await loadFiles(page, gameFiles(sampleGame(3)));
+  await setRim(page, 2000, 2000, 1000);
+  await page.getByLabel('X', { exact: true }).press('Enter');
+  const frames = () => page.evaluate(() => {
+    const m = window.rimview.map();
+    return { drawn: JSON.stringify(m.frame), own: JSON.stringify(m.moduleFrame) };
+  });
+  const start = await frames();
+  assert.equal(start.drawn, start.own);
+  const x = page.getByLabel('X', { exact: true });
+  await x.selectText();
+  let differed = 0;
+  for (const digit of '9000') {
+    await x.press(digit);
+    const now = await frames();
+    assert.equal(now.drawn, start.drawn, `the frame moved at "${await x.inputValue()}"`);
+    differed += now.own !== start.own;
+  }
+  assert.ok(differed > 0, 'the rims typed have frames of their own');
+  await x.press('Enter');
+  const done = await frames();
+  assert.equal(done.drawn, done.own, 'the frame of the rim typed, once it is in');
+  assert.notEqual(done.drawn, start.drawn);
+});
+
+test('a narrow screen: the legend below the map with text of 11 CSS pixels and more, the table\'s header in view', async () => {
+  const { page } = session;
+  await loadFiles(page, gameFiles(sampleGame(4)));
+  await setRim(page, 2000, 2000, 1000);
+  for (const [width, height] of [[390, 844], [1400, 1000]]) {
+    await page.setViewportSize({ width, height });
+    await page.waitForFunction((w) => window.rimview.map().layout.width === document.getElementById('map').clientWidth, width);
+    const { layout } = await page.evaluate(() => window.rimview.map());
+    const canvas = await page.evaluate(() => {
+      const c = document.getElementById('map-canvas');
+      return { pixels: c.width, css: c.getBoundingClientRect().width, ratio: devicePixelRatio };
+    });
+    // Drawn at the device's pixels, unscaled: a CSS pixel of text is one.
+    assert.ok(Math.abs(canvas.pixels / canvas.ratio - canvas.css) <= 1, JSON.stringify(canvas));
+    assert.ok(layout.labelPx >= 11 && layout.legendPx >= 11, JSON.stringify(layout));
+    if (width < 640) {
+      assert.equal(layout.wide, false);
+      assert.ok(layout.legend.y > layout.top + layout.plotH, 'the legend below the plot');
+    } else {
+      assert.equal(layout.wide, true);
+      assert.ok(layout.legend.x > layout.left + layout.plotW, 'the legend beside the plot');
+    }
+    // Scrolled to the table's middle, its header stays at the top of the view.
+    const seen = await page.evaluate(async () => {
+      const t = document.getElementById('ships');
+      const middle = t.tBodies[0].rows[200];
+      middle.scrollIntoView({ block: 'center' });
+      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+      const th = t.tHead.rows[0].cells[1];
+      const box = th.getBoundingClientRect();
+      const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+      return { top: box.top, bottom: box.bottom, onTop: th.contains(hit), rowTop: middle.getBoundingClientRect().top };
+    });
+    assert.ok(seen.top >= 0 && seen.bottom <= height && seen.onTop, `at ${width} pixels: ${JSON.stringify(seen)}`);
+  }
+});
+
+test('axe-core finds nothing wrong, on a wide and a narrow screen', async () => {
+  const { page } = session;
+  await loadFiles(page, gameFiles(sampleGame(4)));
+  await setRim(page, 2000, 2000, 1000);
+  await page.addScriptTag({ content: fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8') });
+  for (const [width, height] of [[1400, 1000], [390, 844]]) {
+    await page.setViewportSize({ width, height });
+    const violations = await page.evaluate(async () =>
+      (await window.axe.run(document)).violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).slice(0, 3).join(', ')}`));
+    assert.deepEqual(violations, [], `at ${width} pixels`);
+  }
+});
+
+test('the rows in view follow an input at once, the whole table once input rests', async () => {
+  const { page } = session;
+  const dir = sampleGame(5);
+  await loadFiles(page, gameFiles(dir));
+  await setRim(page, 2000, 2000, 1000);
+  const want = nativeView(dir, [2000, 2000, 800]);
+  // The table's 100th row in the middle of the view; a new radius typed,
+  // and the rows in view read in the same task, before anything rests.
+  const seen = await page.evaluate(() => {
+    const rows = document.getElementById('ships').tBodies[0].rows;
+    rows[100].scrollIntoView({ block: 'center' });
+    const radius = document.getElementById('radius');
+    radius.value = '800';
+    radius.dispatchEvent(new Event('input', { bubbles: true }));
+    const inView = Array.from(rows).filter((r) => {
+      const b = r.getBoundingClientRect();
+      return b.top >= 0 && b.bottom <= window.innerHeight;
+    });
+    return { pending: document.body.dataset.pending, rows: inView.map((r) => Array.from(r.cells, (c) => c.textContent)) };
+  });
+  assert.equal(seen.pending, 'true', 'read before input rests');
+  assert.ok(seen.rows.length >= 10, `${seen.rows.length} rows in view`);
+  const bySlot = new Map(want.rows.map((r) => [r[0], r]));
+  for (const r of seen.rows) assert.deepEqual(r, bySlot.get(r[0]), `slot ${r[0]} in view`);
+  await rested(page);
+  assert.deepEqual((await tableOf(page)).rows, want.rows);
+});
+
+test('the map is drawn at the device\'s pixel ratio', async () => {
+  const sharp = await openPage({ deviceScaleFactor: 2 });
+  try {
+    const { page } = sharp;
+    await loadFiles(page, gameFiles(sampleGame(1)));
+    await setRim(page, 2000, 2000, 1000);
+    const canvas = await page.evaluate(() => {
+      const c = document.getElementById('map-canvas'), box = c.getBoundingClientRect();
+      return { ratio: devicePixelRatio, width: c.width, height: c.height, css: [box.width, box.height] };
+    });
+    assert.equal(canvas.ratio, 2);
+    assert.ok(Math.abs(canvas.width - 2 * canvas.css[0]) <= 1 && Math.abs(canvas.height - 2 * canvas.css[1]) <= 1,
+              JSON.stringify(canvas));
+    assert.deepEqual(sharp.errors, []);
+  } finally {
+    await sharp.browser.close();
   }
 });

@@ -64,13 +64,13 @@ function sampleGame(seed) {
 // A browser of its own (a fresh profile, nothing in the background) and a
 // page of the built rimview.html, opened from disk, with every request it
 // makes recorded; the page's own file is the only one it may load.
-async function openPage() {
+async function openPage({ initScript, ready = true, deviceScaleFactor = 1 } = {}) {
   const browser = await chromium.launch({
     executablePath: config.chromium,
     args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
            '--disable-component-update', '--disable-sync'],
   });
-  const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1400, height: 1000 } });
+  const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1400, height: 1000 }, deviceScaleFactor });
   const pageUrl = 'file://' + config.page;
   const requests = [];
   const errors = [];
@@ -83,13 +83,14 @@ async function openPage() {
     requests.push(url);
     return route.abort();
   });
+  if (initScript) await context.addInitScript(initScript);
   const page = await context.newPage();
   page.on('pageerror', (e) => errors.push(String(e)));
   page.on('console', (m) => {
     if (m.type() === 'error') errors.push(m.text());
   });
   await page.goto(pageUrl);
-  await page.waitForSelector('body[data-ready="true"]');
+  if (ready) await page.waitForSelector('body[data-ready="true"]');
   return { browser, context, page, requests, errors };
 }
 
@@ -101,11 +102,19 @@ async function loadFiles(page, files) {
   await page.waitForFunction((n) => (document.body.dataset.loads || '0') !== n, before);
 }
 
-// Sets the rim through the labelled inputs, as a person types it.
+// Sets the rim through the labelled inputs, as a person types it, and
+// waits until input rests: the whole table is then the new one.
 async function setRim(page, x, y, r) {
   await page.getByLabel('X', { exact: true }).fill(String(x));
   await page.getByLabel('Y', { exact: true }).fill(String(y));
   await page.getByLabel('Radius', { exact: true }).fill(String(r));
+  await rested(page);
+}
+
+// Waits until the page has brought the whole table up to date after the
+// last input.
+async function rested(page) {
+  await page.waitForFunction(() => document.body.dataset.pending === undefined);
 }
 
 // The page's table: its header and rows, cell by cell, in the order shown.
@@ -146,4 +155,4 @@ async function download(page, buttonName) {
   return { name: d.suggestedFilename(), bytes: fs.readFileSync(file) };
 }
 
-module.exports = { config, tempDir, run, sampleGame, openPage, loadFiles, setRim, tableOf, parseCsv, download };
+module.exports = { config, tempDir, run, sampleGame, openPage, loadFiles, setRim, rested, tableOf, parseCsv, download };

@@ -1,6 +1,6 @@
 // A plain evaluation of the wrap without correct rounding: the C library's
 // long double functions, whose last bit varies with the platform. It is no
-// part of the tool; the whole-domain search (--eval plain) and the geometry
+// part of the tool; the whole-domain search (--eval long-double) and the geometry
 // benchmark measure it beside the correctly rounded one.
 #ifndef RIMWRAP_RIM_LONG_DOUBLE_H
 #define RIMWRAP_RIM_LONG_DOUBLE_H

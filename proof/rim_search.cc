@@ -21,11 +21,21 @@
 // products for a few radii per triple. Ranges up to 92,680, the largest
 // truncated distance of two 16-bit positions; differences up to 65,535.
 //
-//   rim_search [--check offsets|steps] [--eval exact|plain|both] [--threads N]
+//   rim_search [--check offsets|steps] [--eval exact|long-double|both] [--threads N]
 //              [--dy-stride S --dy-from K] [--range-from A] [--range-to B]
+//              [--write-hardest FILE] [--cases FILE]
 //
-// --eval plain (offsets only) compares the C library's long double
-// evaluation (rim_long_double.h) instead, to count what it gets wrong;
+// --write-hardest FILE (steps only) writes the hardest triples of the
+// search to FILE, one "dy range rule" line each, sorted: those the fast
+// path left to MPFR and those whose certified values came within
+// hardest_room bits of a rounding boundary they could not have decided.
+// --cases FILE (steps only) runs the steps check on the triples of such a
+// file, instead of a range of dy values: every build checks the hardest
+// cases of the whole domain this way.
+//
+// --eval long-double (offsets only) compares the C library's long double
+// evaluation (rim_long_double.h) instead, to count what it gets wrong, and
+// --eval both compares each (exact, the default, is c_out_of_range);
 // --dy-stride S --dy-from K searches the dy with (dy + 32767) mod S == K;
 // --range-from and --range-to bound the ranges (default 1 to 32767).
 // --threads 1 runs in the main thread and creates none. Prints the triples,
@@ -33,6 +43,7 @@
 // and exits 1 on any mismatch.
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -71,18 +82,38 @@ struct counts {
 
 struct options {
   bool steps = false;
-  bool eval_exact = true, eval_plain = false;
+  bool eval_exact = true, eval_long_double = false;
   int threads = 8;
   std::int64_t stride = 1, from = 0;
   std::int64_t range_from = 1, range_to = short_limit - 1;
+  std::string write_hardest, cases;
+};
+
+// A certified value within this many bits of its margin makes its triple a
+// hard case; --write-hardest writes them with their room (-1 for those left
+// to MPFR), so that the file kept can take any part of them.
+constexpr int hardest_room = 3;
+
+// A triple for the hardest-cases file, and the rules of one (dy, range)
+// pair that a cases file asks for.
+struct hard_case {
+  std::int64_t dy, range;
+  int rule, room;
+};
+struct pair_case {
+  std::int64_t dy, range;
+  unsigned rules;  // bit r - 1 for rule r
 };
 
 struct shared_state {
   options opt;
   std::vector<std::int64_t> dys;  // in the order they are searched
+  std::vector<pair_case> pairs;   // or the pairs of a cases file
+  std::vector<hard_case> hardest;
+  std::int64_t listed = 0;  // the triples of a cases file
   std::atomic<std::size_t> next{0};
   std::mutex mutex;
-  counts total_exact, total_plain;
+  counts total_exact, total_long_double;
   double weight_done = 0, weight_all = 0;
   std::size_t dys_done = 0;
   int printed = 0;
@@ -93,13 +124,6 @@ struct shared_state {
 double weight(const options& o, std::int64_t dy) {
   const std::int64_t lo = std::max(o.range_from, std::abs(dy));
   return static_cast<double>(std::max<std::int64_t>(0, o.range_to + 1 - lo));
-}
-
-std::int64_t isqrt(std::int64_t s) {
-  auto r = static_cast<std::int64_t>(std::sqrt(static_cast<double>(s)));
-  while (r > 0 && r * r > s) --r;
-  while ((r + 1) * (r + 1) <= s) ++r;
-  return r;
 }
 
 // Prints one line (the first 40 of a run), under the lock.
@@ -152,7 +176,7 @@ void report_offset_mismatch(shared_state& st, const char* which, std::int64_t dx
 
 // Compares one case with each evaluation asked for.
 void compare_offsets(shared_state& st, reference_direction& ref, std::int64_t dx, std::int64_t dy,
-                     std::int64_t range, std::int64_t r1, int rule, counts& c_exact, counts& c_plain) {
+                     std::int64_t range, std::int64_t r1, int rule, counts& c_exact, counts& c_long_double) {
   const reference_offset want = reference_offsets(ref, r1);
   if (st.opt.eval_exact) {
     ++c_exact.cases;
@@ -165,12 +189,12 @@ void compare_offsets(shared_state& st, reference_direction& ref, std::int64_t dx
       report_offset_mismatch(st, "c_out_of_range", dx, dy, r1, rule, {fin.x, fin.y}, want);
     }
   }
-  if (st.opt.eval_plain) {
-    ++c_plain.cases;
+  if (st.opt.eval_long_double) {
+    ++c_long_double.cases;
     const rim_offset got = long_double_offset(dy, range, rule, r1);
     if (got.x != want.x || got.y != want.y) {
-      ++c_plain.mismatches;
-      report_offset_mismatch(st, "plain long double", dx, dy, r1, rule, got, want);
+      ++c_long_double.mismatches;
+      report_offset_mismatch(st, "long double", dx, dy, r1, rule, got, want);
     }
   }
 }
@@ -178,7 +202,7 @@ void compare_offsets(shared_state& st, reference_direction& ref, std::int64_t dx
 // One dy of the offsets check: every range, each rule, every whole-offset
 // radius.
 void offsets_dy(shared_state& st, reference_direction& ref, std::int64_t dy, counts& c_exact,
-                counts& c_plain) {
+                counts& c_long_double) {
   const std::int64_t ady = std::abs(dy);
   for (std::int64_t range = std::max({ady, st.opt.range_from, std::int64_t{1}}); range <= st.opt.range_to;
        ++range) {
@@ -201,12 +225,12 @@ void offsets_dy(shared_state& st, reference_direction& ref, std::int64_t dy, cou
         rim_offset unused{};
         if (!wrap_offset_fast(dy, range, rule, 1, &unused)) ++c_exact.fallbacks;
       }
-      if (st.opt.eval_plain) ++c_plain.triples;
+      if (st.opt.eval_long_double) ++c_long_double.triples;
       for (std::int64_t r1 = gy; r1 < range; r1 += gy)
-        compare_offsets(st, ref, dx, dy, range, r1, rule, c_exact, c_plain);
+        compare_offsets(st, ref, dx, dy, range, r1, rule, c_exact, c_long_double);
       if (gx != range)
         for (std::int64_t r1 = gx; r1 < range; r1 += gx)
-          if (r1 % gy != 0) compare_offsets(st, ref, dx, dy, range, r1, rule, c_exact, c_plain);
+          if (r1 % gy != 0) compare_offsets(st, ref, dx, dy, range, r1, rule, c_exact, c_long_double);
     }
   }
 }
@@ -222,8 +246,8 @@ struct mpfr_steps {
     for (mpfr_ptr v : {q64, asin64, rule64, sine, cosine, product}) mpfr_init2(v, 64);
     for (mpfr_ptr v : {q, asin_d, angolo, pi, two_pi}) mpfr_init2(v, 53);
     mpfr_init2(value, 64);
-    mpfr_set_str(pi, "3.141592653589793", 10, MPFR_RNDN);
-    mpfr_set_str(two_pi, "6.283185307179586", 10, MPFR_RNDN);
+    mpfr_set_d(pi, pi_d, MPFR_RNDN);  // exact: 53 bits
+    mpfr_set_d(two_pi, two_pi_d, MPFR_RNDN);
   }
   ~mpfr_steps() {
     for (mpfr_ptr v : {q64, q, asin64, asin_d, rule64, angolo, sine, cosine, product, value, pi, two_pi})
@@ -266,12 +290,16 @@ void report_step_mismatch(shared_state& st, const char* what, std::int64_t dy, s
   print_line(st, line);
 }
 
-// One (dy, range) pair: q and the arc sine once, then each realisable rule.
-void steps_pair(shared_state& st, mpfr_steps& m, std::int64_t dy, std::int64_t range, counts& c) {
-  int rules[2];
+// One (dy, range) pair: q and the arc sine once, then each realisable rule
+// among `wanted` (bit r - 1 for rule r). The hardest triples go to `hard`
+// where it is given.
+void steps_pair(shared_state& st, mpfr_steps& m, std::int64_t dy, std::int64_t range, unsigned wanted,
+                counts& c, std::vector<hard_case>* hard) {
+  int rules[4];
   int n_rules = 0;
   for (int rule = 1; rule <= 4; ++rule) {
     bool ok = false;
+    if ((wanted >> (rule - 1) & 1) == 0) continue;
     realising_dx(dy, range, rule, max_diff, &ok);
     if (ok) rules[n_rules++] = rule;
   }
@@ -291,6 +319,8 @@ void steps_pair(shared_state& st, mpfr_steps& m, std::int64_t dy, std::int64_t r
   }
   if (!asin_certified) {
     c.fallbacks += n_rules;
+    if (hard != nullptr)
+      for (int i = 0; i < n_rules; ++i) hard->push_back({dy, range, rules[i], -1});
     return;
   }
   mpfr_asin(m.asin64, m.q, MPFR_RNDN);
@@ -321,6 +351,8 @@ void steps_pair(shared_state& st, mpfr_steps& m, std::int64_t dy, std::int64_t r
       report_step_mismatch(st, "the angle after the rule", dy, range, rule, 0);
       continue;
     }
+    if (hard != nullptr && (!certified || f.room <= hardest_room))
+      hard->push_back({dy, range, rule, certified ? f.room : -1});
     if (!certified) {
       ++c.fallbacks;
       continue;
@@ -349,10 +381,68 @@ void steps_pair(shared_state& st, mpfr_steps& m, std::int64_t dy, std::int64_t r
 }
 
 // One dy of the steps check: every range.
-void steps_dy(shared_state& st, mpfr_steps& m, std::int64_t dy, counts& c) {
+void steps_dy(shared_state& st, mpfr_steps& m, std::int64_t dy, counts& c, std::vector<hard_case>* hard) {
   for (std::int64_t range = std::max({std::abs(dy), st.opt.range_from, std::int64_t{1}});
        range <= st.opt.range_to; ++range)
-    steps_pair(st, m, dy, range, c);
+    steps_pair(st, m, dy, range, 0xf, c, hard);
+}
+
+// Reads a cases file ("dy range rule" lines, a fourth number, the room,
+// allowed and ignored; # starts a comment) into
+// pairs, each with the rules asked for; false, with a message, on a line
+// it cannot use.
+bool read_cases(const std::string& path, std::vector<pair_case>* pairs, std::int64_t* listed) {
+  std::FILE* f = std::fopen(path.c_str(), "r");
+  if (f == nullptr) {
+    std::fprintf(stderr, "rim_search: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
+    return false;
+  }
+  char line[200];
+  long number = 0;
+  bool ok = true;
+  while (ok && std::fgets(line, sizeof line, f) != nullptr) {
+    ++number;
+    if (line[0] == '#' || line[0] == '\n') continue;
+    long long dy = 0, range = 0;
+    int rule = 0, room = 0;
+    char end = 0;
+    ok = (std::sscanf(line, "%lld %lld %d %d%c", &dy, &range, &rule, &room, &end) == 5 ||
+          std::sscanf(line, "%lld %lld %d%c", &dy, &range, &rule, &end) == 4) &&
+         end == '\n' && rule >= 1 && rule <= 4 && range >= 1 && range <= max_range &&
+         std::llabs(dy) <= std::min<long long>(range, max_diff);
+    if (!ok) break;
+    ++*listed;
+    if (!pairs->empty() && pairs->back().dy == dy && pairs->back().range == range)
+      pairs->back().rules |= 1u << (rule - 1);
+    else
+      pairs->push_back({dy, range, 1u << (rule - 1)});
+  }
+  if (!ok)
+    std::fprintf(stderr, "rim_search: %s, line %ld: not a \"dy range rule\" line\n", path.c_str(), number);
+  std::fclose(f);
+  return ok;
+}
+
+// Writes the hard triples, sorted, one "dy range rule room" line each.
+bool write_hardest(const std::string& path, std::vector<hard_case> hard) {
+  std::sort(hard.begin(), hard.end(), [](const hard_case& a, const hard_case& b) {
+    return a.dy != b.dy ? a.dy < b.dy : a.range != b.range ? a.range < b.range : a.rule < b.rule;
+  });
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (f == nullptr) {
+    std::fprintf(stderr, "rim_search: cannot create %s: %s\n", path.c_str(), std::strerror(errno));
+    return false;
+  }
+  std::fprintf(f, "# dy range rule room: the hardest triples of the steps check (room -1: left to MPFR)\n");
+  for (const hard_case& h : hard)
+    std::fprintf(f, "%lld %lld %d %d\n", static_cast<long long>(h.dy), static_cast<long long>(h.range),
+                 h.rule, h.room);
+  const bool ok = std::fflush(f) == 0 && std::ferror(f) == 0;
+  if (std::fclose(f) != 0 || !ok) {
+    std::fprintf(stderr, "rim_search: cannot write %s\n", path.c_str());
+    return false;
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------- the run
@@ -374,35 +464,50 @@ void print_counts(const options& o, const char* which, const counts& c) {
     std::printf("  the fast path left %lld of the triples to MPFR\n", static_cast<long long>(c.fallbacks));
 }
 
-// Takes dy values from the shared list until none is left.
+// Takes dy values (or the pairs of a cases file) from the shared list until
+// none is left.
 void worker(shared_state& st) {
   reference_direction ref;
   if (!st.opt.steps) reference_init(ref);
   mpfr_steps m;
+  const bool cases = !st.pairs.empty();
+  const std::size_t items = cases ? st.pairs.size() : st.dys.size();
+  const std::size_t chunk = cases ? 64 : 1;
+  std::vector<hard_case> hard;
+  std::vector<hard_case>* keep = st.opt.write_hardest.empty() ? nullptr : &hard;
   for (;;) {
-    const std::size_t i = st.next.fetch_add(1);
-    if (i >= st.dys.size()) break;
-    counts c_exact, c_plain;
-    if (st.opt.steps)
-      steps_dy(st, m, st.dys[i], c_exact);
-    else
-      offsets_dy(st, ref, st.dys[i], c_exact, c_plain);
+    const std::size_t i = st.next.fetch_add(chunk);
+    if (i >= items) break;
+    counts c_exact, c_long_double;
+    double done = 0;
+    if (cases) {
+      for (std::size_t k = i; k < std::min(items, i + chunk); ++k, ++done)
+        steps_pair(st, m, st.pairs[k].dy, st.pairs[k].range, st.pairs[k].rules, c_exact, keep);
+    } else if (st.opt.steps) {
+      steps_dy(st, m, st.dys[i], c_exact, keep);
+      done = weight(st.opt, st.dys[i]);
+    } else {
+      offsets_dy(st, ref, st.dys[i], c_exact, c_long_double);
+      done = weight(st.opt, st.dys[i]);
+    }
     std::lock_guard<std::mutex> lock(st.mutex);
     st.total_exact.add(c_exact);
-    st.total_plain.add(c_plain);
+    st.total_long_double.add(c_long_double);
+    st.hardest.insert(st.hardest.end(), hard.begin(), hard.end());
+    hard.clear();
     const double before = st.weight_done / st.weight_all;
-    st.weight_done += weight(st.opt, st.dys[i]);
-    ++st.dys_done;
+    st.weight_done += done;
+    st.dys_done += cases ? static_cast<std::size_t>(done) : 1;
     const double after = st.weight_done / st.weight_all;
     // A progress line at every whole percent, with what is counted so far.
     if (static_cast<int>(after * 100) != static_cast<int>(before * 100)) {
       const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - st.t0).count();
       std::fprintf(stderr,
-                   "progress %.1f%% of the work (%zu of %zu dy) after %.0f s, about %.0f s in all; "
-                   "mismatches so far: exact %lld, plain %lld\n",
-                   after * 100, st.dys_done, st.dys.size(), secs, secs / after,
+                   "progress %.1f%% of the work (%zu of %zu %s) after %.0f s, about %.0f s in all; "
+                   "mismatches so far: exact %lld, long double %lld\n",
+                   after * 100, st.dys_done, items, cases ? "pairs" : "dy", secs, secs / after,
                    static_cast<long long>(st.total_exact.mismatches),
-                   static_cast<long long>(st.total_plain.mismatches));
+                   static_cast<long long>(st.total_long_double.mismatches));
     }
   }
   if (!st.opt.steps) reference_clear(ref);
@@ -418,8 +523,9 @@ bool parse_int(const char* s, std::int64_t* v) {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: rim_search [--check offsets|steps] [--eval exact|plain|both] [--threads N]\n"
-               "                  [--dy-stride S] [--dy-from K] [--range-from A] [--range-to B]\n");
+               "usage: rim_search [--check offsets|steps] [--eval exact|long-double|both] [--threads N]\n"
+               "                  [--dy-stride S] [--dy-from K] [--range-from A] [--range-to B]\n"
+               "                  [--write-hardest FILE] [--cases FILE]\n");
   return 2;
 }
 
@@ -432,9 +538,9 @@ bool parse_options(int argc, char** argv, options* o) {
     const std::string val = argv[++i];
     if (a == "--check" && (val == "offsets" || val == "steps")) {
       o->steps = val == "steps";
-    } else if (a == "--eval" && (val == "exact" || val == "plain" || val == "both")) {
-      o->eval_exact = val != "plain";
-      o->eval_plain = val != "exact";
+    } else if (a == "--eval" && (val == "exact" || val == "long-double" || val == "both")) {
+      o->eval_exact = val != "long-double";
+      o->eval_long_double = val != "exact";
     } else if (a == "--threads" && parse_int(val.c_str(), &v) && v >= 1 && v <= 256) {
       o->threads = static_cast<int>(v);
     } else if (a == "--dy-stride" && parse_int(val.c_str(), &v) && v >= 1) {
@@ -445,12 +551,17 @@ bool parse_options(int argc, char** argv, options* o) {
       o->range_from = v;
     } else if (a == "--range-to" && parse_int(val.c_str(), &v) && v >= 1) {
       o->range_to = v;
+    } else if (a == "--write-hardest" && !val.empty()) {
+      o->write_hardest = val;
+    } else if (a == "--cases" && !val.empty()) {
+      o->cases = val;
     } else {
       return false;
     }
   }
   const std::int64_t top = o->steps ? max_range : short_limit - 1;
-  if (o->steps && o->eval_plain) return false;
+  if (o->steps && o->eval_long_double) return false;
+  if (!o->steps && (!o->write_hardest.empty() || !o->cases.empty())) return false;
   return o->from < o->stride && o->range_from <= o->range_to && o->range_to <= top;
 }
 
@@ -465,6 +576,11 @@ int main(int argc, char** argv) {
   // values (MinGW builds of MPFR are often made so).
   const bool one_thread_only = mpfr_buildopt_tls_p() == 0 && o.threads > 1;
   if (one_thread_only) o.threads = 1;
+  if (!o.cases.empty()) {
+    if (!read_cases(o.cases, &st.pairs, &st.listed)) return 2;
+    if (st.pairs.empty()) return usage();
+    st.weight_all = static_cast<double>(st.pairs.size());
+  }
   const std::int64_t dy_max = std::min(o.range_to, o.steps ? max_diff : short_limit - 1);
   std::vector<std::int64_t> slice;
   for (std::int64_t dy = -dy_max; dy <= dy_max; ++dy)
@@ -475,19 +591,25 @@ int main(int argc, char** argv) {
   if (n == 0) return usage();
   std::size_t step = 7919 % n == 0 ? 1 : 7919;
   while (std::gcd(step, n) != 1) ++step;
-  for (std::size_t k = 0; k < n; ++k) st.dys.push_back(slice[(k * step) % n]);
-  for (const std::int64_t dy : st.dys) st.weight_all += weight(o, dy);
+  if (st.pairs.empty()) {
+    for (std::size_t k = 0; k < n; ++k) st.dys.push_back(slice[(k * step) % n]);
+    for (const std::int64_t dy : st.dys) st.weight_all += weight(o, dy);
+  }
 
-  std::printf(
-      "rim_search: %s check, ranges %lld to %lld, dy with (dy + 32767) mod %lld == %lld (%zu values), "
-      "%d threads%s%s\n",
-      o.steps ? "steps" : "whole offsets", static_cast<long long>(o.range_from),
-      static_cast<long long>(o.range_to), static_cast<long long>(o.stride), static_cast<long long>(o.from), n,
-      o.threads, o.steps ? "" : ", evaluation ",
-      o.steps                        ? ""
-      : o.eval_exact && o.eval_plain ? "exact and plain"
-      : o.eval_exact                 ? "exact"
-                                     : "plain (long double)");
+  if (!st.pairs.empty())
+    std::printf("rim_search: steps check of the cases in %s (%zu (dy, range) pairs), %d threads\n",
+                o.cases.c_str(), st.pairs.size(), o.threads);
+  else
+    std::printf(
+        "rim_search: %s check, ranges %lld to %lld, dy with (dy + 32767) mod %lld == %lld (%zu values), "
+        "%d threads%s%s\n",
+        o.steps ? "steps" : "whole offsets", static_cast<long long>(o.range_from),
+        static_cast<long long>(o.range_to), static_cast<long long>(o.stride), static_cast<long long>(o.from),
+        n, o.threads, o.steps ? "" : ", evaluation ",
+        o.steps                              ? ""
+        : o.eval_exact && o.eval_long_double ? "exact and long double"
+        : o.eval_exact                       ? "exact"
+                                             : "long double");
   if (one_thread_only) std::printf("this MPFR is not thread-safe: one thread, none created\n");
   std::printf("fast path self-test: %s\n",
               fast_path_trusted() ? "passed" : "FAILED, every step is left to MPFR in this run");
@@ -502,9 +624,25 @@ int main(int argc, char** argv) {
   }
   const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - st.t0).count();
   if (o.eval_exact) print_counts(o, "exact", st.total_exact);
-  if (o.eval_plain) print_counts(o, "plain (long double)", st.total_plain);
+  if (o.eval_long_double) print_counts(o, "long double", st.total_long_double);
+  if (!o.write_hardest.empty()) {
+    std::int64_t by_room[hardest_room + 2] = {};
+    for (const hard_case& h : st.hardest) ++by_room[h.room + 1];
+    std::printf("hard triples: %lld left to MPFR", static_cast<long long>(by_room[0]));
+    for (int r = 0; r <= hardest_room; ++r)
+      std::printf(", %lld with room %d", static_cast<long long>(by_room[r + 1]), r);
+    std::printf("; written to %s\n", o.write_hardest.c_str());
+    if (!write_hardest(o.write_hardest, std::move(st.hardest))) return 2;
+  }
   std::printf("%.1f s\n", secs);
-  const bool bad =
-      (o.eval_exact && st.total_exact.mismatches > 0) || (o.eval_plain && st.total_plain.mismatches > 0);
+  // A listed triple that no position realises (or one listed twice) would
+  // be a case left unchecked: the file is not what it should be.
+  const bool unchecked = !st.pairs.empty() && st.total_exact.triples != st.listed;
+  if (unchecked)
+    std::printf("%lld triples listed in %s, %lld of them realisable and checked\n",
+                static_cast<long long>(st.listed), o.cases.c_str(),
+                static_cast<long long>(st.total_exact.triples));
+  const bool bad = unchecked || (o.eval_exact && st.total_exact.mismatches > 0) ||
+                   (o.eval_long_double && st.total_long_double.mismatches > 0);
   return bad ? 1 : 0;
 }
