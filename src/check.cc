@@ -6,13 +6,9 @@
 
 #include "escape.h"
 #include "listing.h"
+#include "messages.h"
 #include "paths.h"
-#ifdef _WIN32
-#include <windows.h>
-
-#include "text_win32.h"
-#else
-#include <sys/statvfs.h>
+#ifndef _WIN32
 #include <unistd.h>
 #endif
 
@@ -151,8 +147,11 @@ void check_case(checker& c, const char* name) {
 // could use it, so that its bytes can be looked at.
 std::optional<disk_entry> check_entry(checker& c, const std::string& path, const char* name) {
   const disk_entry own = c.disk.examine(c.disk.context, path, false);
+  const bool is_ship = std::string_view(name) == ship_file_name;
   if (own.kind == disk_kind::missing) {
-    c.problem(path, std::string("missing: rimwrap says \"Cannot found ") + name + " file!\"",
+    c.problem(path,
+              std::string("missing: rimwrap says \"") +
+                  std::string(msg::quoted(is_ship ? msg::no_ship : msg::no_shipxy)) + "\"",
               std::string("put the game's ") + name + " here");
     return std::nullopt;
   }
@@ -258,8 +257,10 @@ void check_length(checker& c, const std::string& path, const char* name, std::si
   if (rest > 0)
     cause +=
         " and a short last record of " + std::to_string(rest) + " of " + std::to_string(record) + " bytes";
-  cause += std::string("; rimwrap stops at slot ") + std::to_string(whole + 1) + " with \"Cannot read " +
-           name + " file!\" (exit code 2)";
+  cause +=
+      std::string("; rimwrap stops at slot ") + std::to_string(whole + 1) + " with \"" +
+      std::string(msg::quoted(std::string_view(name) == ship_file_name ? msg::read_ship : msg::read_shipxy)) +
+      "\" (exit code " + std::to_string(msg::exit_read) + ")";
   c.problem(path, cause, std::string("put back a whole copy of the game's ") + name);
 }
 
@@ -327,21 +328,9 @@ check_probes check_platform_probes() {
     if (errno == EACCES || errno == EROFS || errno == EPERM) return false;
     return std::nullopt;
   };
-  p.free_bytes = [](const std::string& path) -> std::optional<std::uint64_t> {
-    struct statvfs s;
-    if (statvfs(path.c_str(), &s) != 0) return std::nullopt;
-    return static_cast<std::uint64_t>(s.f_bavail) * static_cast<std::uint64_t>(s.f_frsize);
-  };
-#else
-  // What this user may still write there, quotas included. Whether a file
-  // may be written is left to the open for update (its ACL, its read-only
-  // attribute, another program holding it).
-  p.free_bytes = [](const std::string& path) -> std::optional<std::uint64_t> {
-    ULARGE_INTEGER available;
-    if (!GetDiskFreeSpaceExW(wide_from_utf8(path).c_str(), &available, nullptr, nullptr)) return std::nullopt;
-    return static_cast<std::uint64_t>(available.QuadPart);
-  };
 #endif
+  // On Windows whether a file may be written is left to the open for
+  // update (its ACL, its read-only attribute, another program holding it).
   return p;
 }
 
@@ -386,13 +375,12 @@ check_report check_game(const disk_interface& disk, const check_probes& probes, 
                    i == 0 ? ship_size : shipxy_size);
   }
   if (identity[0]) check_lock(c, paths[0]);
-  if (probes.free_bytes) {
-    const std::optional<std::uint64_t> free = probes.free_bytes(dir);
-    if (free && *free < space_needed)
-      c.problem(dir, "only " + std::to_string(*free) + " bytes free on its file system",
-                "make room: a run may need up to " + std::to_string(space_needed) +
-                    " bytes (its log, and the rewrites on a copy-on-write file system)");
-  }
+  // Free space the seam cannot tell is not judged.
+  std::uint64_t free = 0;
+  if (disk.free_space(disk.context, dir, free) && free < space_needed)
+    c.problem(dir, "only " + std::to_string(free) + " bytes free on its file system",
+              "make room: a run may need up to " + std::to_string(space_needed) +
+                  " bytes (its log, and the rewrites on a copy-on-write file system)");
   if (readable[0] && readable[1]) {
     std::vector<ship> ships;
     std::vector<shipxy> positions;

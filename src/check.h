@@ -28,15 +28,13 @@ struct check_finding {
 };
 
 // What the file seam does not say: whether a path may be written by this
-// process, and how many bytes it may still write on the file system that
-// holds a path. A probe that is absent, or answers nothing, is not judged.
+// process. A probe that is absent, or answers nothing, is not judged. (The
+// free space is the seam's own: free_space() of the table.)
 struct check_probes {
   std::optional<bool> (*may_write)(const std::string& path) = nullptr;
-  std::optional<std::uint64_t> (*free_bytes)(const std::string& path) = nullptr;
 };
 
-// The probes of this platform (POSIX: access and statvfs; Windows: the free
-// space alone).
+// The probes of this platform (POSIX: access; Windows: none).
 check_probes check_platform_probes();
 
 struct check_report {

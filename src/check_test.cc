@@ -87,6 +87,12 @@ TEST(CheckFindings, TheSummaryAndTheVerdict) {
       check_text(check_game(disk, {}, "game", coord{2000, 2000, 1000, 0}), "game"),
       "with this rim: 500 slots read, 2 occupied, 1 beyond the rim; rimwrap would move 1 ship onto the rim\n"
       "rimwrap would run cleanly on game\n");
+  // Too little room on the file system, as the table tells it.
+  m.free_bytes = 1000;
+  EXPECT_EQ(check_text(check_game(disk, {}, "game", std::nullopt), "game"),
+            "problem: game: only 1000 bytes free on its file system; make room: a run may need up to 61598 "
+            "bytes (its log, and the rewrites on a copy-on-write file system)\n"
+            "rimwrap would not run cleanly on game: 1 problem\n");
   EXPECT_EQ(check_text(check_game(disk, {}, "nowhere", std::nullopt), "nowhere"),
             "problem: nowhere: no such directory; check the path; rimwrap cannot even open its log there\n"
             "rimwrap would not run cleanly on nowhere: 1 problem\n");

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // An open file of a table. `handle` is the file descriptor (POSIX), the
@@ -48,8 +49,10 @@ struct disk_entry {
   std::uint64_t links = 1;
 };
 
-// The table. Every function takes `context` first. A function that fails
-// leaves a short text for error_text() (the system's wording on POSIX).
+// The table. Every function takes `context` first: the table's own state,
+// where a function that fails leaves a short text for error_text() (the
+// system's wording on POSIX), so that one table's failure never changes
+// what another reports.
 struct disk_interface {
   void* context = nullptr;
 
@@ -132,6 +135,11 @@ struct disk_interface {
   // The names in a directory ("." and ".." left out); false when it cannot
   // be listed.
   bool (*list_directory)(void* context, const std::string& dir, std::vector<std::string>& names);
+  // How many bytes this user may still write on the file system that holds
+  // `dir` (statvfs's f_bavail blocks on POSIX; GetDiskFreeSpaceExW's bytes
+  // available to the caller on Windows, quotas included); false with the
+  // cause when the system cannot tell.
+  bool (*free_space)(void* context, const std::string& dir, std::uint64_t& bytes);
 
   // Creates a directory (mode 0755 on POSIX, less the umask); true when it
   // was made or already exists as a directory.
@@ -152,6 +160,66 @@ struct disk_interface {
 
 // The table of this platform.
 const disk_interface& disk_platform();
+
+// A table that sits above another one (the fault table, the crash table):
+// its context is a disk_layer, or a record that begins with one, that
+// names the table below.
+struct disk_layer {
+  const disk_interface* below = nullptr;
+};
+
+// One function of the table that hands its call on to the same function of
+// the table below, with the lower table's context.
+template <auto member, typename = decltype(member)>
+struct disk_forward;
+template <auto member, typename R, typename... A>
+struct disk_forward<member, R (*disk_interface::*)(void*, A...)> {
+  static R call(void* context, A... args) {
+    const disk_interface& below = *static_cast<disk_layer*>(context)->below;
+    return (below.*member)(below.context, std::forward<A>(args)...);
+  }
+};
+
+// A table whose every function forwards to `layer.below`, with `layer` as
+// its context: a table above another starts from it and replaces only the
+// functions it changes, so that a function added to the table reaches
+// every layer by this one list.
+inline disk_interface disk_forwarding(disk_layer& layer) {
+  disk_interface d;
+  d.context = &layer;
+  d.open_log = disk_forward<&disk_interface::open_log>::call;
+  d.write_log = disk_forward<&disk_interface::write_log>::call;
+  d.close_log = disk_forward<&disk_interface::close_log>::call;
+  d.open_update = disk_forward<&disk_interface::open_update>::call;
+  d.open_read = disk_forward<&disk_interface::open_read>::call;
+  d.read_at = disk_forward<&disk_interface::read_at>::call;
+  d.write_at = disk_forward<&disk_interface::write_at>::call;
+  d.close = disk_forward<&disk_interface::close>::call;
+  d.truncate = disk_forward<&disk_interface::truncate>::call;
+  d.sync = disk_forward<&disk_interface::sync>::call;
+  d.sync_directory = disk_forward<&disk_interface::sync_directory>::call;
+  d.lock = disk_forward<&disk_interface::lock>::call;
+  d.examine_open = disk_forward<&disk_interface::examine_open>::call;
+  d.user = disk_forward<&disk_interface::user>::call;
+  d.find_data_file = disk_forward<&disk_interface::find_data_file>::call;
+  d.entry_exists = disk_forward<&disk_interface::entry_exists>::call;
+  d.examine = disk_forward<&disk_interface::examine>::call;
+  d.list_directory = disk_forward<&disk_interface::list_directory>::call;
+  d.free_space = disk_forward<&disk_interface::free_space>::call;
+  d.make_directory = disk_forward<&disk_interface::make_directory>::call;
+  d.create_new = disk_forward<&disk_interface::create_new>::call;
+  d.rename = disk_forward<&disk_interface::rename>::call;
+  d.remove = disk_forward<&disk_interface::remove>::call;
+  d.error_text = disk_forward<&disk_interface::error_text>::call;
+  return d;
+}
+
+// The layer record of a table's context, as its own type `Layer` (one
+// that derives from disk_layer).
+template <typename Layer>
+Layer& layer_of(void* context) {
+  return static_cast<Layer&>(*static_cast<disk_layer*>(context));
+}
 
 // Once, first thing in rimwrap's and rimview's main: descriptors 0, 1 and 2
 // that are closed are opened on the null device, so that no file opened

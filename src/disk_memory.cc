@@ -9,11 +9,10 @@ namespace {
 
 memory_disk& disk_of(void* context) { return *static_cast<memory_disk*>(context); }
 
-// The reason for the last failure; every table over a memory_disk shares it.
-std::string last_error;
-
-bool failed(const char* why) {
-  last_error = why;
+// Keeps the reason for a failure with the memory disk; false, for the
+// caller to return.
+bool failed(memory_disk& m, const char* why) {
+  m.last_error = why;
   return false;
 }
 
@@ -41,7 +40,7 @@ std::string entries_of(std::string dir) {
 bool open_existing(void* context, const std::string& path, disk_file& f) {
   memory_disk& m = disk_of(context);
   if (m.files.count(path) == 0)
-    return failed(is_directory(m, path) ? "Is a directory" : "No such file or directory");
+    return failed(m, is_directory(m, path) ? "Is a directory" : "No such file or directory");
   f.handle = 0;
   f.name = path;
   return true;
@@ -49,9 +48,9 @@ bool open_existing(void* context, const std::string& path, disk_file& f) {
 
 bool memory_open_log(void* context, const std::string& path, disk_file& f, bool& created) {
   memory_disk& m = disk_of(context);
-  if (!is_directory(m, directory_of(path))) return failed("No such file or directory");
+  if (!is_directory(m, directory_of(path))) return failed(m, "No such file or directory");
   created = m.files.count(path) == 0;
-  if (created && is_directory(m, path)) return failed("Is a directory");
+  if (created && is_directory(m, path)) return failed(m, "Is a directory");
   m.files[path];
   f.handle = 0;
   f.name = path;
@@ -105,7 +104,7 @@ bool memory_entry_exists(void* context, const std::string& path) {
 
 bool memory_list_directory(void* context, const std::string& dir, std::vector<std::string>& names) {
   const memory_disk& m = disk_of(context);
-  if (!is_directory(m, dir)) return failed("No such file or directory");
+  if (!is_directory(m, dir)) return failed(disk_of(context), "No such file or directory");
   const std::string prefix = entries_of(dir);
   names.clear();
   for (auto it = m.files.lower_bound(prefix); it != m.files.end(); ++it) {
@@ -144,13 +143,13 @@ std::uint64_t memory_user(void*) { return 0; }
 
 // A directory of the map needs no making: it is there once a file is.
 bool memory_make_directory(void* context, const std::string& path) {
-  if (disk_of(context).files.count(path) != 0) return failed("Not a directory");
+  if (disk_of(context).files.count(path) != 0) return failed(disk_of(context), "Not a directory");
   return true;
 }
 
 bool memory_create_new(void* context, const std::string& path, disk_file& f) {
   memory_disk& m = disk_of(context);
-  if (memory_entry_exists(context, path)) return failed("File exists");
+  if (memory_entry_exists(context, path)) return failed(disk_of(context), "File exists");
   m.files[path];
   f.handle = 0;
   f.name = path;
@@ -160,8 +159,8 @@ bool memory_create_new(void* context, const std::string& path, disk_file& f) {
 bool memory_rename(void* context, const std::string& from, const std::string& to, bool replace) {
   memory_disk& m = disk_of(context);
   const auto it = m.files.find(from);
-  if (it == m.files.end()) return failed("No such file or directory");
-  if (!replace && memory_entry_exists(context, to)) return failed("File exists");
+  if (it == m.files.end()) return failed(m, "No such file or directory");
+  if (!replace && memory_entry_exists(context, to)) return failed(disk_of(context), "File exists");
   std::vector<std::uint8_t> content = std::move(it->second);
   m.files.erase(it);
   m.files[to] = std::move(content);
@@ -169,10 +168,17 @@ bool memory_rename(void* context, const std::string& from, const std::string& to
 }
 
 bool memory_remove(void* context, const std::string& path) {
-  return disk_of(context).files.erase(path) != 0 || failed("No such file or directory");
+  return disk_of(context).files.erase(path) != 0 || failed(disk_of(context), "No such file or directory");
 }
 
-std::string memory_error_text(void*) { return last_error; }
+std::string memory_error_text(void* context) { return disk_of(context).last_error; }
+
+bool memory_free_space(void* context, const std::string&, std::uint64_t& bytes) {
+  memory_disk& m = disk_of(context);
+  if (!m.free_bytes) return failed(m, "the free space is not known");
+  bytes = *m.free_bytes;
+  return true;
+}
 
 }  // namespace
 
@@ -197,6 +203,7 @@ disk_interface memory_disk_interface(memory_disk& m) {
   d.entry_exists = memory_entry_exists;
   d.examine = memory_examine;
   d.list_directory = memory_list_directory;
+  d.free_space = memory_free_space;
   d.make_directory = memory_make_directory;
   d.create_new = memory_create_new;
   d.rename = memory_rename;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,12 @@
 // Windows). A directory is there when some file lies
 // in it; the log is a file of the map like any other, its lines ending in
 // "\n". Nothing is ever a FIFO, a device or a link.
+// `free_bytes` is what free_space() answers, none: the table cannot tell.
+// `last_error` is the reason for the last failure of a table over it.
 struct memory_disk {
   std::map<std::string, std::vector<std::uint8_t>> files;
+  std::optional<std::uint64_t> free_bytes;
+  std::string last_error;
 };
 
 // The table over `m`, which must outlive it. Data files are found ignoring

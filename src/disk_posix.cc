@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,16 +19,21 @@
 
 namespace {
 
-// The reason for the last failure, kept until the next one.
-std::string last_error;
+// The table's own state: the reason for its last failure, kept until the
+// next one.
+struct posix_disk {
+  std::string last_error;
+};
 
-bool failed_with(int error) {
-  last_error = std::strerror(error);
+std::string& last_error(void* context) { return static_cast<posix_disk*>(context)->last_error; }
+
+bool failed_with(void* context, int error) {
+  last_error(context) = std::strerror(error);
   return false;
 }
 
-bool failed_because(const char* why) {
-  last_error = why;
+bool failed_because(void* context, const char* why) {
+  last_error(context) = why;
   return false;
 }
 
@@ -42,7 +48,8 @@ bool make_blocking(int fd) {
 
 // Writes all of `n` bytes at the descriptor's own position (the log) or at
 // `offset`; returns how many the system took before it refused one.
-std::size_t write_fully(int fd, const std::uint8_t* bytes, std::size_t n, const std::uint64_t* offset) {
+std::size_t write_fully(void* context, int fd, const std::uint8_t* bytes, std::size_t n,
+                        const std::uint64_t* offset) {
   std::size_t done = 0;
   while (done < n) {
     const ssize_t put = offset != nullptr
@@ -50,11 +57,11 @@ std::size_t write_fully(int fd, const std::uint8_t* bytes, std::size_t n, const 
                             : write(fd, bytes + done, n - done);
     if (put < 0 && errno == EINTR) continue;
     if (put < 0) {
-      failed_with(errno);
+      failed_with(context, errno);
       break;
     }
     if (put == 0) {
-      failed_with(ENOSPC);
+      failed_with(context, ENOSPC);
       break;
     }
     done += static_cast<std::size_t>(put);
@@ -69,7 +76,7 @@ std::size_t write_fully(int fd, const std::uint8_t* bytes, std::size_t n, const 
 // regular file with one link is kept, and the caller truncates it then. The
 // permissions of a new log are those of fopen(path, "w"). O_EXCL first tells
 // whether this open made the file.
-bool posix_open_log(void*, const std::string& path, disk_file& f, bool& created) {
+bool posix_open_log(void* context, const std::string& path, disk_file& f, bool& created) {
   constexpr int mode = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
   created = true;
   int fd = open(path.c_str(), mode | O_CREAT | O_EXCL, 0666);
@@ -77,13 +84,13 @@ bool posix_open_log(void*, const std::string& path, disk_file& f, bool& created)
     created = false;
     fd = open(path.c_str(), mode);
   }
-  if (fd < 0 && errno == ELOOP) return failed_because("a symbolic link, which is never followed");
-  if (fd < 0) return failed_with(errno);
+  if (fd < 0 && errno == ELOOP) return failed_because(context, "a symbolic link, which is never followed");
+  if (fd < 0) return failed_with(context, errno);
   struct stat st;
-  bool ok = fstat(fd, &st) == 0 || failed_with(errno);
-  if (ok && !S_ISREG(st.st_mode)) ok = failed_because("not a regular file");
-  if (ok && st.st_nlink != 1) ok = failed_because("a file with more than one hard link");
-  if (ok && !make_blocking(fd)) ok = failed_with(errno);
+  bool ok = fstat(fd, &st) == 0 || failed_with(context, errno);
+  if (ok && !S_ISREG(st.st_mode)) ok = failed_because(context, "not a regular file");
+  if (ok && st.st_nlink != 1) ok = failed_because(context, "a file with more than one hard link");
+  if (ok && !make_blocking(fd)) ok = failed_with(context, errno);
   if (!ok) {
     close(fd);
     return false;
@@ -93,30 +100,30 @@ bool posix_open_log(void*, const std::string& path, disk_file& f, bool& created)
   return true;
 }
 
-bool posix_write_log(void*, disk_file& f, const char* text) {
+bool posix_write_log(void* context, disk_file& f, const char* text) {
   const std::size_t n = std::strlen(text);
-  return write_fully(fd_of(f), reinterpret_cast<const std::uint8_t*>(text), n, nullptr) == n;
+  return write_fully(context, fd_of(f), reinterpret_cast<const std::uint8_t*>(text), n, nullptr) == n;
 }
 
-bool posix_close(void*, disk_file& f) {
+bool posix_close(void* context, disk_file& f) {
   const int fd = fd_of(f);
   f.handle = -1;
   // After EINTR the descriptor is gone on Linux: never closed twice.
-  if (close(fd) != 0 && errno != EINTR) return failed_with(errno);
+  if (close(fd) != 0 && errno != EINTR) return failed_with(context, errno);
   return true;
 }
 
 // O_NONBLOCK keeps the open itself from waiting on a FIFO; fstat then
 // refuses what a read could wait on forever.
-bool open_checked(const std::string& path, int mode, disk_file& f) {
+bool open_checked(void* context, const std::string& path, int mode, disk_file& f) {
   const int fd = open(path.c_str(), mode | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return failed_with(errno);
+  if (fd < 0) return failed_with(context, errno);
   struct stat st;
-  bool ok = fstat(fd, &st) == 0 || failed_with(errno);
-  if (ok && S_ISFIFO(st.st_mode)) ok = failed_because("a FIFO, not a file");
-  if (ok && S_ISSOCK(st.st_mode)) ok = failed_because("a socket, not a file");
-  if (ok && S_ISDIR(st.st_mode)) ok = failed_with(EISDIR);
-  if (ok && !make_blocking(fd)) ok = failed_with(errno);
+  bool ok = fstat(fd, &st) == 0 || failed_with(context, errno);
+  if (ok && S_ISFIFO(st.st_mode)) ok = failed_because(context, "a FIFO, not a file");
+  if (ok && S_ISSOCK(st.st_mode)) ok = failed_because(context, "a socket, not a file");
+  if (ok && S_ISDIR(st.st_mode)) ok = failed_with(context, EISDIR);
+  if (ok && !make_blocking(fd)) ok = failed_with(context, errno);
   if (!ok) {
     close(fd);
     return false;
@@ -126,36 +133,41 @@ bool open_checked(const std::string& path, int mode, disk_file& f) {
   return true;
 }
 
-bool posix_open_update(void*, const std::string& path, disk_file& f) { return open_checked(path, O_RDWR, f); }
+bool posix_open_update(void* context, const std::string& path, disk_file& f) {
+  return open_checked(context, path, O_RDWR, f);
+}
 
-bool posix_open_read(void*, const std::string& path, disk_file& f) { return open_checked(path, O_RDONLY, f); }
+bool posix_open_read(void* context, const std::string& path, disk_file& f) {
+  return open_checked(context, path, O_RDONLY, f);
+}
 
-std::ptrdiff_t posix_read_at(void*, disk_file& f, std::uint64_t offset, std::uint8_t* out, std::size_t n) {
+std::ptrdiff_t posix_read_at(void* context, disk_file& f, std::uint64_t offset, std::uint8_t* out,
+                             std::size_t n) {
   ssize_t got;
   do {
     got = pread(fd_of(f), out, n, static_cast<off_t>(offset));
   } while (got < 0 && errno == EINTR);
-  if (got < 0) failed_with(errno);
+  if (got < 0) failed_with(context, errno);
   return got;
 }
 
-std::size_t posix_write_at(void*, disk_file& f, std::uint64_t offset, const std::uint8_t* bytes,
+std::size_t posix_write_at(void* context, disk_file& f, std::uint64_t offset, const std::uint8_t* bytes,
                            std::size_t n) {
-  return write_fully(fd_of(f), bytes, n, &offset);
+  return write_fully(context, fd_of(f), bytes, n, &offset);
 }
 
-bool posix_truncate(void*, disk_file& f, std::uint64_t size) {
+bool posix_truncate(void* context, disk_file& f, std::uint64_t size) {
   int r;
   do {
     r = ftruncate(fd_of(f), static_cast<off_t>(size));
   } while (r != 0 && errno == EINTR);
-  if (r != 0) return failed_with(errno);
-  return lseek(fd_of(f), static_cast<off_t>(size), SEEK_SET) >= 0 || failed_with(errno);
+  if (r != 0) return failed_with(context, errno);
+  return lseek(fd_of(f), static_cast<off_t>(size), SEEK_SET) >= 0 || failed_with(context, errno);
 }
 
 // fdatasync where the system has it: the data and what is needed to read it
 // back (the size), without the times.
-bool posix_sync(void*, disk_file& f) {
+bool posix_sync(void* context, disk_file& f) {
   int r;
   do {
 #if defined(_POSIX_SYNCHRONIZED_IO) && _POSIX_SYNCHRONIZED_IO > 0 && !defined(__APPLE__)
@@ -164,33 +176,34 @@ bool posix_sync(void*, disk_file& f) {
     r = fsync(fd_of(f));
 #endif
   } while (r != 0 && errno == EINTR);
-  return r == 0 || failed_with(errno);
+  return r == 0 || failed_with(context, errno);
 }
 
 // A directory that lies elsewhere than the current one is named by the
 // path; "" is the current directory. File systems that cannot sync a
 // directory (EINVAL) have nothing to make durable there.
-bool posix_sync_directory(void*, const std::string& dir) {
+bool posix_sync_directory(void* context, const std::string& dir) {
   const int fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return failed_with(errno);
+  if (fd < 0) return failed_with(context, errno);
   int r;
   do {
     r = fsync(fd);
   } while (r != 0 && errno == EINTR);
   const int error = errno;
   close(fd);
-  return r == 0 || error == EINVAL || failed_with(error);
+  return r == 0 || error == EINVAL || failed_with(context, error);
 }
 
 // flock, polled every 10 ms, so that the wait is bounded and no signal is
 // needed to end it.
-bool posix_lock(void*, disk_file& f, bool exclusive, unsigned timeout_ms) {
+bool posix_lock(void* context, disk_file& f, bool exclusive, unsigned timeout_ms) {
   const int how = (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
   for (unsigned waited = 0;; waited += 10) {
     if (flock(fd_of(f), how) == 0) return true;
     if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK) return failed_with(errno);
-    if (waited >= timeout_ms) return failed_because("timed out waiting for another run holding a lock on it");
+    if (errno != EWOULDBLOCK) return failed_with(context, errno);
+    if (waited >= timeout_ms)
+      return failed_because(context, "timed out waiting for another run holding a lock on it");
     const timespec pause{0, 10 * 1000 * 1000};
     nanosleep(&pause, nullptr);
   }
@@ -210,10 +223,10 @@ disk_entry entry_of(const struct stat& st) {
   return e;
 }
 
-disk_entry posix_examine_open(void*, disk_file& f) {
+disk_entry posix_examine_open(void* context, disk_file& f) {
   struct stat st;
   if (fstat(fd_of(f), &st) != 0) {
-    failed_with(errno);
+    failed_with(context, errno);
     return disk_entry{};
   }
   disk_entry e = entry_of(st);
@@ -229,9 +242,9 @@ bool posix_entry_exists(void*, const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
-bool posix_list_directory(void*, const std::string& dir, std::vector<std::string>& names) {
+bool posix_list_directory(void* context, const std::string& dir, std::vector<std::string>& names) {
   DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return failed_with(errno);
+  if (d == nullptr) return failed_with(context, errno);
   names.clear();
   errno = 0;
   while (const dirent* e = readdir(d)) {
@@ -239,7 +252,7 @@ bool posix_list_directory(void*, const std::string& dir, std::vector<std::string
   }
   const int error = errno;
   closedir(d);
-  return error == 0 || failed_with(error);
+  return error == 0 || failed_with(context, error);
 }
 
 std::string posix_find_data_file(void* context, const std::string& dir, const char* name) {
@@ -251,12 +264,19 @@ std::string posix_find_data_file(void* context, const std::string& dir, const ch
   return found.empty() ? exact : compose_path(dir, found.c_str());
 }
 
-disk_entry posix_examine(void*, const std::string& path, bool follow_links) {
+bool posix_free_space(void* context, const std::string& dir, std::uint64_t& bytes) {
+  struct statvfs s;
+  if (statvfs(dir.c_str(), &s) != 0) return failed_with(context, errno);
+  bytes = static_cast<std::uint64_t>(s.f_bavail) * static_cast<std::uint64_t>(s.f_frsize);
+  return true;
+}
+
+disk_entry posix_examine(void* context, const std::string& path, bool follow_links) {
   struct stat st;
   disk_entry e;
   if ((follow_links ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) != 0) {
     const int error = errno;
-    failed_with(error);
+    failed_with(context, error);
     e.kind = error == ENOENT || error == ENOTDIR ? disk_kind::missing : disk_kind::unknown;
     return e;
   }
@@ -266,17 +286,17 @@ disk_entry posix_examine(void*, const std::string& path, bool follow_links) {
   return e;
 }
 
-bool posix_make_directory(void*, const std::string& path) {
+bool posix_make_directory(void* context, const std::string& path) {
   if (mkdir(path.c_str(), 0755) == 0) return true;
   const int error = errno;
   struct stat st;
   if (error == EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
-  return failed_with(error == EEXIST ? ENOTDIR : error);
+  return failed_with(context, error == EEXIST ? ENOTDIR : error);
 }
 
-bool posix_create_new(void*, const std::string& path, disk_file& f) {
+bool posix_create_new(void* context, const std::string& path, disk_file& f) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return failed_with(errno);
+  if (fd < 0) return failed_with(context, errno);
   f.handle = fd;
   f.name = path;
   return true;
@@ -286,28 +306,31 @@ bool posix_create_new(void*, const std::string& path, disk_file& f) {
 // file system have it; else a hard link, which makes the new name only where
 // none is there, the old name then going; else (a file system without hard
 // links) a look for the new name just before a plain rename.
-bool posix_rename(void*, const std::string& from, const std::string& to, bool replace) {
-  if (replace) return ::rename(from.c_str(), to.c_str()) == 0 || failed_with(errno);
+bool posix_rename(void* context, const std::string& from, const std::string& to, bool replace) {
+  if (replace) return ::rename(from.c_str(), to.c_str()) == 0 || failed_with(context, errno);
 #ifdef RENAME_NOREPLACE
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS) return failed_with(errno);
+  if (errno != EINVAL && errno != ENOSYS) return failed_with(context, errno);
 #endif
   if (link(from.c_str(), to.c_str()) == 0) {
     unlink(from.c_str());
     return true;
   }
-  if (errno != EPERM && errno != EOPNOTSUPP) return failed_with(errno);
+  if (errno != EPERM && errno != EOPNOTSUPP) return failed_with(context, errno);
   struct stat st;
-  if (lstat(to.c_str(), &st) == 0) return failed_with(EEXIST);
-  return ::rename(from.c_str(), to.c_str()) == 0 || failed_with(errno);
+  if (lstat(to.c_str(), &st) == 0) return failed_with(context, EEXIST);
+  return ::rename(from.c_str(), to.c_str()) == 0 || failed_with(context, errno);
 }
 
-bool posix_remove(void*, const std::string& path) { return unlink(path.c_str()) == 0 || failed_with(errno); }
+bool posix_remove(void* context, const std::string& path) {
+  return unlink(path.c_str()) == 0 || failed_with(context, errno);
+}
 
-std::string posix_error_text(void*) { return last_error; }
+std::string posix_error_text(void* context) { return last_error(context); }
 
-disk_interface posix_table() {
+disk_interface posix_table(posix_disk& state) {
   disk_interface d;
+  d.context = &state;
   d.open_log = posix_open_log;
   d.write_log = posix_write_log;
   d.close_log = posix_close;
@@ -326,6 +349,7 @@ disk_interface posix_table() {
   d.entry_exists = posix_entry_exists;
   d.examine = posix_examine;
   d.list_directory = posix_list_directory;
+  d.free_space = posix_free_space;
   d.make_directory = posix_make_directory;
   d.create_new = posix_create_new;
   d.rename = posix_rename;
@@ -338,7 +362,8 @@ disk_interface posix_table() {
 
 // Made at the first use, so that a table built above it at start-up finds it.
 const disk_interface& disk_platform() {
-  static const disk_interface d = posix_table();
+  static posix_disk state;
+  static const disk_interface d = posix_table(state);
   return d;
 }
 

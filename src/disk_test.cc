@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "disk_fault.h"
 #include "disk_memory.h"
 #include "test_util.h"
 
@@ -347,6 +349,72 @@ TEST(MemoryDisk, FilesDirectoriesAndCaseBlindLookup) {
   EXPECT_TRUE(mem.rename(mem.context, "game/new", "game/shipxy.hst", true));
   EXPECT_EQ(m.files["game/shipxy.hst"], bytes{});
   EXPECT_EQ(m.files.count("game/new"), 0u);
+}
+
+// The free space of a directory's file system: a real directory's is within
+// the size of its file system, a missing one's is not known and says why;
+// a memory disk answers what it is given, and nothing by default.
+TEST(DiskFreeSpace, OnTheDiskAndInMemory) {
+  temp_dir d;
+  std::uint64_t bytes = 0;
+  ASSERT_TRUE(disk.free_space(disk.context, d.path, bytes)) << disk.error_text(disk.context);
+  struct statvfs s;
+  ASSERT_EQ(statvfs(d.path.c_str(), &s), 0);
+  EXPECT_LE(bytes, static_cast<std::uint64_t>(s.f_blocks) * s.f_frsize);
+  EXPECT_FALSE(disk.free_space(disk.context, d / "missing", bytes));
+  EXPECT_EQ(disk.error_text(disk.context), std::strerror(ENOENT));
+
+  memory_disk m;
+  const disk_interface mem = memory_disk_interface(m);
+  EXPECT_FALSE(mem.free_space(mem.context, "game", bytes));
+  EXPECT_EQ(mem.error_text(mem.context), "the free space is not known");
+  m.free_bytes = 1234;
+  bytes = 0;
+  EXPECT_TRUE(mem.free_space(mem.context, "game", bytes));
+  EXPECT_EQ(bytes, 1234u);
+}
+
+// Each table keeps the reason for its own last failure: a failure on one
+// memory disk leaves another's reason as it was.
+TEST(DiskLastError, KeptWithItsTable) {
+  memory_disk a, b;
+  b.files["game/x"] = {};
+  const disk_interface da = memory_disk_interface(a);
+  const disk_interface db = memory_disk_interface(b);
+  disk_file f;
+  EXPECT_FALSE(da.open_update(da.context, "game/missing", f));
+  EXPECT_FALSE(db.make_directory(db.context, "game/x"));
+  EXPECT_EQ(da.error_text(da.context), "No such file or directory");
+  EXPECT_EQ(db.error_text(db.context), "Not a directory");
+}
+
+// A table above another forwards every function it does not change, with
+// the lower table's context: the fault table with no fault reads, writes,
+// finds, answers the free space and reports failures as the memory disk
+// below it does, and its own fault still applies.
+TEST(DiskLayer, ForwardsWhatItDoesNotChange) {
+  memory_disk m;
+  m.files["game/ship.hst"] = {1, 2, 3};
+  m.free_bytes = 77;
+  const disk_interface below = memory_disk_interface(m);
+  fault_plan plan;
+  ASSERT_TRUE(parse_fault_plan("eio:2", plan));
+  const disk_interface up = fault_disk_interface(below, plan);
+  EXPECT_EQ(up.find_data_file(up.context, "game", "SHIP.HST"), "game/ship.hst");
+  std::uint64_t space = 0;
+  EXPECT_TRUE(up.free_space(up.context, "game", space));
+  EXPECT_EQ(space, 77u);
+  disk_file f;
+  EXPECT_FALSE(up.open_read(up.context, "game/none", f));
+  EXPECT_EQ(up.error_text(up.context), "No such file or directory");
+  ASSERT_TRUE(up.open_update(up.context, "game/ship.hst", f));
+  const std::uint8_t nine[] = {9};
+  EXPECT_EQ(up.write_at(up.context, f, 0, nine, 1), 1u);
+  EXPECT_EQ(up.write_at(up.context, f, 1, nine, 1), 0u) << "the second write fails";
+  std::uint8_t got[3];
+  EXPECT_EQ(up.read_at(up.context, f, 0, got, 3), 3);
+  EXPECT_EQ(bytes(got, got + 3), bytes({9, 2, 3}));
+  EXPECT_TRUE(up.close(up.context, f));
 }
 
 }  // namespace

@@ -22,17 +22,24 @@
 
 namespace {
 
-DWORD last_error = 0;
-std::string last_error_text;
+// The table's own state: the reason for its last failure, kept until the
+// next one, as the system's code or, for a refusal of the table's own, a
+// text.
+struct win32_disk {
+  DWORD last_error = 0;
+  std::string last_error_text;
+};
 
-bool failed() {
-  last_error = GetLastError();
-  last_error_text.clear();
+win32_disk& state_of(void* context) { return *static_cast<win32_disk*>(context); }
+
+bool failed(void* context) {
+  state_of(context).last_error = GetLastError();
+  state_of(context).last_error_text.clear();
   return false;
 }
 
-bool failed_because(const char* why) {
-  last_error_text = why;
+bool failed_because(void* context, const char* why) {
+  state_of(context).last_error_text = why;
   return false;
 }
 
@@ -50,19 +57,20 @@ constexpr std::size_t largest_call = std::size_t{1} << 30;
 
 // Writes at `offset`, or at the file pointer when `offset` is null; returns
 // how many bytes the system took before it refused.
-std::size_t write_fully(HANDLE h, const std::uint8_t* bytes, std::size_t n, const std::uint64_t* offset) {
+std::size_t write_fully(void* context, HANDLE h, const std::uint8_t* bytes, std::size_t n,
+                        const std::uint64_t* offset) {
   std::size_t done = 0;
   while (done < n) {
     const std::size_t want = n - done < largest_call ? n - done : largest_call;
     OVERLAPPED o = at_offset(offset != nullptr ? *offset + done : 0);
     DWORD put = 0;
     if (!WriteFile(h, bytes + done, static_cast<DWORD>(want), &put, offset != nullptr ? &o : nullptr)) {
-      failed();
+      failed(context);
       break;
     }
     if (put == 0) {
-      last_error = ERROR_DISK_FULL;
-      last_error_text.clear();
+      state_of(context).last_error = ERROR_DISK_FULL;
+      state_of(context).last_error_text.clear();
       break;
     }
     done += put;
@@ -72,11 +80,11 @@ std::size_t write_fully(HANDLE h, const std::uint8_t* bytes, std::size_t n, cons
 
 // A pipe in the file's place (Wine shows a Unix FIFO as one) is refused,
 // as on POSIX, where nothing waits on one.
-bool adopt(HANDLE h, const std::string& path, disk_file& f) {
-  if (h == INVALID_HANDLE_VALUE) return failed();
+bool adopt(void* context, HANDLE h, const std::string& path, disk_file& f) {
+  if (h == INVALID_HANDLE_VALUE) return failed(context);
   if (GetFileType(h) == FILE_TYPE_PIPE) {
     CloseHandle(h);
-    return failed_because("a pipe, not a file");
+    return failed_because(context, "a pipe, not a file");
   }
   f.handle = reinterpret_cast<std::intptr_t>(h);
   f.name = path;
@@ -91,18 +99,18 @@ constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // itself is opened (a symbolic link or a junction planted as the log is
 // never followed) and refused, as is a file with several hard links, before
 // the caller truncates it.
-bool win_open_log(void*, const std::string& path, disk_file& f, bool& created) {
+bool win_open_log(void* context, const std::string& path, disk_file& f, bool& created) {
   const HANDLE h =
       CreateFileW(wide_from_utf8(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   created = h != INVALID_HANDLE_VALUE && GetLastError() != ERROR_ALREADY_EXISTS;
-  if (!adopt(h, path, f)) return false;
+  if (!adopt(context, h, path, f)) return false;
   BY_HANDLE_FILE_INFORMATION info;
-  bool ok = GetFileInformationByHandle(h, &info) != 0 || failed();
+  bool ok = GetFileInformationByHandle(h, &info) != 0 || failed(context);
   if (ok && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
-    ok = failed_because("a symbolic link or junction, which is never followed");
-  if (ok && GetFileType(h) != FILE_TYPE_DISK) ok = failed_because("not a regular file");
-  if (ok && info.nNumberOfLinks != 1) ok = failed_because("a file with more than one hard link");
+    ok = failed_because(context, "a symbolic link or junction, which is never followed");
+  if (ok && GetFileType(h) != FILE_TYPE_DISK) ok = failed_because(context, "not a regular file");
+  if (ok && info.nNumberOfLinks != 1) ok = failed_because(context, "a file with more than one hard link");
   if (!ok) {
     CloseHandle(h);
     f.handle = -1;
@@ -110,33 +118,35 @@ bool win_open_log(void*, const std::string& path, disk_file& f, bool& created) {
   return ok;
 }
 
-bool win_write_log(void*, disk_file& f, const char* text) {
+bool win_write_log(void* context, disk_file& f, const char* text) {
   std::string crlf;
   for (const char* p = text; *p != '\0'; ++p) {
     if (*p == '\n') crlf += '\r';
     crlf += *p;
   }
-  return write_fully(handle_of(f), reinterpret_cast<const std::uint8_t*>(crlf.data()), crlf.size(),
+  return write_fully(context, handle_of(f), reinterpret_cast<const std::uint8_t*>(crlf.data()), crlf.size(),
                      nullptr) == crlf.size();
 }
 
-bool win_close(void*, disk_file& f) {
+bool win_close(void* context, disk_file& f) {
   const HANDLE h = handle_of(f);
   f.handle = -1;
-  return CloseHandle(h) != 0 || failed();
+  return CloseHandle(h) != 0 || failed(context);
 }
 
 // A directory cannot be opened this way; devices such as NUL are opened
 // like files.
-bool win_open_update(void*, const std::string& path, disk_file& f) {
+bool win_open_update(void* context, const std::string& path, disk_file& f) {
   return adopt(
+      context,
       CreateFileW(wide_from_utf8(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
       path, f);
 }
 
-bool win_open_read(void*, const std::string& path, disk_file& f) {
-  return adopt(CreateFileW(wide_from_utf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+bool win_open_read(void* context, const std::string& path, disk_file& f) {
+  return adopt(context,
+               CreateFileW(wide_from_utf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
                path, f);
 }
@@ -144,15 +154,15 @@ bool win_open_read(void*, const std::string& path, disk_file& f) {
 // The file pointer goes to the new end, where the log's next message goes.
 // A file of that size already is left as it is: Wine fails SetEndOfFile on
 // a full disk even where nothing would change.
-bool win_truncate(void*, disk_file& f, std::uint64_t size) {
+bool win_truncate(void* context, disk_file& f, std::uint64_t size) {
   LARGE_INTEGER to, now;
   to.QuadPart = static_cast<LONGLONG>(size);
   if (SetFilePointerEx(handle_of(f), to, nullptr, FILE_BEGIN) == 0 || GetFileSizeEx(handle_of(f), &now) == 0)
-    return failed();
-  return now.QuadPart == to.QuadPart || SetEndOfFile(handle_of(f)) != 0 || failed();
+    return failed(context);
+  return now.QuadPart == to.QuadPart || SetEndOfFile(handle_of(f)) != 0 || failed(context);
 }
 
-bool win_sync(void*, disk_file& f) { return FlushFileBuffers(handle_of(f)) != 0 || failed(); }
+bool win_sync(void* context, disk_file& f) { return FlushFileBuffers(handle_of(f)) != 0 || failed(context); }
 
 // NTFS journals its names itself, and Windows has no call that flushes a
 // directory: nothing to do.
@@ -166,7 +176,7 @@ constexpr DWORD lock_offset_high = 0x40000000u;  // 2^62
 
 // A device such as NUL has no ranges to lock; it holds no records that
 // another run could share, so there is nothing to wait for.
-bool win_lock(void*, disk_file& f, bool exclusive, unsigned timeout_ms) {
+bool win_lock(void* context, disk_file& f, bool exclusive, unsigned timeout_ms) {
   if (GetFileType(handle_of(f)) != FILE_TYPE_DISK) return true;
   const DWORD how = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
   for (unsigned waited = 0;; waited += 10) {
@@ -174,14 +184,15 @@ bool win_lock(void*, disk_file& f, bool exclusive, unsigned timeout_ms) {
     o.OffsetHigh = lock_offset_high;
     if (LockFileEx(handle_of(f), how, 0, 1, 0, &o)) return true;
     const DWORD error = GetLastError();
-    if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) return failed();
-    if (waited >= timeout_ms) return failed_because("timed out waiting for another run holding a lock on it");
+    if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) return failed(context);
+    if (waited >= timeout_ms)
+      return failed_because(context, "timed out waiting for another run holding a lock on it");
     Sleep(10);
   }
 }
 
 // Windows keeps no owner that this tool compares: 0, as user() gives.
-disk_entry win_examine_open(void*, disk_file& f) {
+disk_entry win_examine_open(void* context, disk_file& f) {
   disk_entry e;
   if (GetFileType(handle_of(f)) != FILE_TYPE_DISK) {  // a device such as NUL: no file index
     e.kind = disk_kind::other;
@@ -189,7 +200,7 @@ disk_entry win_examine_open(void*, disk_file& f) {
   }
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(handle_of(f), &info)) {
-    failed();
+    failed(context);
     return e;
   }
   e.kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? disk_kind::directory : disk_kind::file;
@@ -203,21 +214,22 @@ disk_entry win_examine_open(void*, disk_file& f) {
 
 std::uint64_t win_user(void*) { return 0; }
 
-std::ptrdiff_t win_read_at(void*, disk_file& f, std::uint64_t offset, std::uint8_t* out, std::size_t n) {
+std::ptrdiff_t win_read_at(void* context, disk_file& f, std::uint64_t offset, std::uint8_t* out,
+                           std::size_t n) {
   if (n > largest_call) n = largest_call;
   OVERLAPPED o = at_offset(offset);
   DWORD got = 0;
   if (!ReadFile(handle_of(f), out, static_cast<DWORD>(n), &got, &o)) {
     if (GetLastError() == ERROR_HANDLE_EOF) return 0;
-    failed();
+    failed(context);
     return -1;
   }
   return static_cast<std::ptrdiff_t>(got);
 }
 
-std::size_t win_write_at(void*, disk_file& f, std::uint64_t offset, const std::uint8_t* bytes,
+std::size_t win_write_at(void* context, disk_file& f, std::uint64_t offset, const std::uint8_t* bytes,
                          std::size_t n) {
-  return write_fully(handle_of(f), bytes, n, &offset);
+  return write_fully(context, handle_of(f), bytes, n, &offset);
 }
 
 std::string win_find_data_file(void*, const std::string& dir, const char* name) {
@@ -228,22 +240,31 @@ bool win_entry_exists(void*, const std::string& path) {
   return GetFileAttributesW(wide_from_utf8(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-disk_entry win_examine(void*, const std::string& path, bool follow_links) {
+// What this user may still write there, quotas included.
+bool win_free_space(void* context, const std::string& dir, std::uint64_t& bytes) {
+  ULARGE_INTEGER available;
+  if (!GetDiskFreeSpaceExW(wide_from_utf8(dir).c_str(), &available, nullptr, nullptr)) return failed(context);
+  bytes = static_cast<std::uint64_t>(available.QuadPart);
+  return true;
+}
+
+disk_entry win_examine(void* context, const std::string& path, bool follow_links) {
   disk_entry e;
   const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow_links ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
   const HANDLE h =
       CreateFileW(wide_from_utf8(path).c_str(), 0, share_all, nullptr, OPEN_EXISTING, flags, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    failed();
-    e.kind = last_error == ERROR_FILE_NOT_FOUND || last_error == ERROR_PATH_NOT_FOUND ? disk_kind::missing
-                                                                                      : disk_kind::unknown;
+    failed(context);
+    const DWORD error = state_of(context).last_error;
+    e.kind = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? disk_kind::missing
+                                                                            : disk_kind::unknown;
     return e;
   }
   BY_HANDLE_FILE_INFORMATION info;
   if (GetFileType(h) != FILE_TYPE_DISK) {
     e.kind = disk_kind::other;
   } else if (!GetFileInformationByHandle(h, &info)) {
-    failed();
+    failed(context);
   } else {
     e.kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? disk_kind::directory
              : !follow_links && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? disk_kind::link
@@ -262,21 +283,21 @@ disk_entry win_examine(void*, const std::string& path, bool follow_links) {
   return e;
 }
 
-bool win_list_directory(void*, const std::string& dir, std::vector<std::string>& names) {
+bool win_list_directory(void* context, const std::string& dir, std::vector<std::string>& names) {
   WIN32_FIND_DATAW found;
   const HANDLE h = FindFirstFileW(wide_from_utf8(compose_path(dir.empty() ? "." : dir, "*")).c_str(), &found);
-  if (h == INVALID_HANDLE_VALUE) return failed();
+  if (h == INVALID_HANDLE_VALUE) return failed(context);
   names.clear();
   do {
     if (std::wcscmp(found.cFileName, L".") != 0 && std::wcscmp(found.cFileName, L"..") != 0)
       names.push_back(utf8_from_wide(found.cFileName));
   } while (FindNextFileW(h, &found));
-  const bool complete = GetLastError() == ERROR_NO_MORE_FILES || failed();
+  const bool complete = GetLastError() == ERROR_NO_MORE_FILES || failed(context);
   FindClose(h);
   return complete;
 }
 
-bool win_make_directory(void*, const std::string& path) {
+bool win_make_directory(void* context, const std::string& path) {
   if (CreateDirectoryW(wide_from_utf8(path).c_str(), nullptr)) return true;
   const DWORD error = GetLastError();
   const DWORD attributes = GetFileAttributesW(wide_from_utf8(path).c_str());
@@ -284,29 +305,31 @@ bool win_make_directory(void*, const std::string& path) {
       (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
     return true;
   SetLastError(error);
-  return failed();
+  return failed(context);
 }
 
-bool win_create_new(void*, const std::string& path, disk_file& f) {
-  return adopt(CreateFileW(wide_from_utf8(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+bool win_create_new(void* context, const std::string& path, disk_file& f) {
+  return adopt(context,
+               CreateFileW(wide_from_utf8(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr),
                path, f);
 }
 
-bool win_rename(void*, const std::string& from, const std::string& to, bool replace) {
+bool win_rename(void* context, const std::string& from, const std::string& to, bool replace) {
   return MoveFileExW(wide_from_utf8(from).c_str(), wide_from_utf8(to).c_str(),
                      replace ? MOVEFILE_REPLACE_EXISTING : 0) != 0 ||
-         failed();
+         failed(context);
 }
 
-bool win_remove(void*, const std::string& path) {
-  return DeleteFileW(wide_from_utf8(path).c_str()) != 0 || failed();
+bool win_remove(void* context, const std::string& path) {
+  return DeleteFileW(wide_from_utf8(path).c_str()) != 0 || failed(context);
 }
 
 // The C library's wording where the error has a counterpart there.
-std::string win_error_text(void*) {
-  if (!last_error_text.empty()) return last_error_text;
-  switch (last_error) {
+std::string win_error_text(void* context) {
+  const win32_disk& state = state_of(context);
+  if (!state.last_error_text.empty()) return state.last_error_text;
+  switch (state.last_error) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
       return std::strerror(ENOENT);
@@ -320,12 +343,13 @@ std::string win_error_text(void*) {
     case ERROR_HANDLE_DISK_FULL:
       return std::strerror(ENOSPC);
     default:
-      return "Windows error " + std::to_string(last_error);
+      return "Windows error " + std::to_string(state.last_error);
   }
 }
 
-disk_interface win32_table() {
+disk_interface win32_table(win32_disk& state) {
   disk_interface d;
+  d.context = &state;
   d.open_log = win_open_log;
   d.write_log = win_write_log;
   d.close_log = win_close;
@@ -344,6 +368,7 @@ disk_interface win32_table() {
   d.entry_exists = win_entry_exists;
   d.examine = win_examine;
   d.list_directory = win_list_directory;
+  d.free_space = win_free_space;
   d.make_directory = win_make_directory;
   d.create_new = win_create_new;
   d.rename = win_rename;
@@ -355,7 +380,8 @@ disk_interface win32_table() {
 }  // namespace
 
 const disk_interface& disk_platform() {
-  static const disk_interface d = win32_table();
+  static win32_disk state;
+  static const disk_interface d = win32_table(state);
   return d;
 }
 

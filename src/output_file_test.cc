@@ -14,10 +14,10 @@ namespace {
 
 // A table above the memory disk that records the calls that make or name
 // files, as "create_new x", "sync x" and so on, and makes call number
-// `fail_at` (from 0) fail as the system would, doing nothing. Only the
-// functions the output files use are there.
-struct recorder {
-  disk_interface below;
+// `fail_at` (from 0) fail as the system would, doing nothing. Every other
+// function forwards to the memory disk's table, `memory`.
+struct recorder : disk_layer {
+  disk_interface memory;
   std::vector<std::string> calls;
   int fail_at = -1;
   disk_interface table;
@@ -28,49 +28,42 @@ struct recorder {
     return static_cast<int>(calls.size()) - 1 != fail_at;
   }
 };
-recorder& of(void* context) { return *static_cast<recorder*>(context); }
+recorder& of(void* context) { return layer_of<recorder>(context); }
 
 bool rec_create_new(void* c, const std::string& path, disk_file& f) {
-  return of(c).record("create_new " + path) && of(c).below.create_new(of(c).below.context, path, f);
+  return of(c).record("create_new " + path) && of(c).below->create_new(of(c).below->context, path, f);
 }
 std::size_t rec_write_at(void* c, disk_file& f, std::uint64_t offset, const std::uint8_t* bytes,
                          std::size_t n) {
   if (!of(c).record("write_at " + f.name)) return 0;
-  return of(c).below.write_at(of(c).below.context, f, offset, bytes, n);
+  return of(c).below->write_at(of(c).below->context, f, offset, bytes, n);
 }
 bool rec_sync(void* c, disk_file& f) { return of(c).record("sync " + f.name); }
 bool rec_close(void* c, disk_file& f) {
   const bool ok = of(c).record("close " + f.name);
-  return of(c).below.close(of(c).below.context, f) && ok;  // closed even when it reports a failure
+  return of(c).below->close(of(c).below->context, f) && ok;  // closed even when it reports a failure
 }
 bool rec_rename(void* c, const std::string& from, const std::string& to, bool replace) {
   return of(c).record("rename " + from + " " + to + (replace ? " replace" : "")) &&
-         of(c).below.rename(of(c).below.context, from, to, replace);
+         of(c).below->rename(of(c).below->context, from, to, replace);
 }
 bool rec_sync_directory(void* c, const std::string& dir) { return of(c).record("sync_directory " + dir); }
 bool rec_make_directory(void* c, const std::string& path) {
-  return of(c).record("make_directory " + path) && of(c).below.make_directory(of(c).below.context, path);
+  return of(c).record("make_directory " + path) && of(c).below->make_directory(of(c).below->context, path);
 }
-// The rest pass straight through.
-bool rec_entry_exists(void* c, const std::string& path) {
-  return of(c).below.entry_exists(of(c).below.context, path);
-}
-bool rec_remove(void* c, const std::string& path) { return of(c).below.remove(of(c).below.context, path); }
-disk_entry rec_examine(void* c, const std::string& path, bool follow) {
-  return of(c).below.examine(of(c).below.context, path, follow);
-}
+// The failure made on purpose reads as an I/O error.
 std::string rec_error_text(void* c) {
   return of(c).calls.size() == static_cast<std::size_t>(of(c).fail_at + 1)
              ? "Input/output error"
-             : of(c).below.error_text(of(c).below.context);
+             : of(c).below->error_text(of(c).below->context);
 }
 
 // The recorder over `m`, failing at `fail_at`.
 void wrap(recorder& r, memory_disk& m, int fail_at) {
-  r.below = memory_disk_interface(m);
+  r.memory = memory_disk_interface(m);
+  r.below = &r.memory;
   r.fail_at = fail_at;
-  r.table = r.below;
-  r.table.context = &r;
+  r.table = disk_forwarding(r);
   r.table.create_new = rec_create_new;
   r.table.write_at = rec_write_at;
   r.table.sync = rec_sync;
@@ -79,9 +72,6 @@ void wrap(recorder& r, memory_disk& m, int fail_at) {
   r.table.sync_directory = rec_sync_directory;
   r.table.make_directory = rec_make_directory;
   r.table.error_text = rec_error_text;
-  r.table.entry_exists = rec_entry_exists;
-  r.table.remove = rec_remove;
-  r.table.examine = rec_examine;
 }
 
 const std::vector<new_file> two_files = {{"ship.hst", {1, 2, 3}}, {"shipxy.hst", {4, 5}}};

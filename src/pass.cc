@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "escape.h"
+#include "messages.h"
 #include "number_args.h"
 #include "records.h"
 #include "rim.h"
@@ -16,18 +18,10 @@ namespace {
 
 constexpr char log_file_name[] = "rimwrap.log";
 
-constexpr char msg_log_failed[] = "Cannot update rimwrap.log! Prog. Aborted!\n";
-constexpr char msg_usage[] = "Error using Rimwrap. Please read doc!\n";
-constexpr char msg_no_ship[] = "Cannot found ship.hst file!\n";
-constexpr char msg_no_shipxy[] = "Cannot found shipxy.hst file!\n";
-constexpr char msg_aborted[] = "Prog. Aborted!\n";
-constexpr char msg_read_shipxy[] = "Cannot read shipxy.hst file!\n ";
-constexpr char msg_read_ship[] = "Cannot read ship.hst file!\n ";
-constexpr char msg_write_shipxy[] = "Cannot write shipxy.hst file!\n ";
-constexpr char msg_write_ship[] = "Cannot write ship.hst file!\n ";
-const char* const msg_done = rimwrap_done_message;
-
-enum exit_code { exit_ok = 0, exit_setup = 1, exit_read = 2, exit_write = 3 };
+using msg::exit_ok;
+using msg::exit_read;
+using msg::exit_setup;
+using msg::exit_write;
 
 // The log of a run. `kept` is what the log holds so far and standard error
 // does not: should the close fail, it goes to standard error then.
@@ -148,9 +142,9 @@ read_outcome read_slots(run_state& run, const coord& start, bool wrap) {
   for (int i = 1; i <= slot_count; ++i) {
     slot_move m;
     m.shipxy_at = run.positions.offset;
-    if (!read_item(run.positions, m.old_xy.data(), m.old_xy.size())) return {exit_read, msg_read_shipxy};
+    if (!read_item(run.positions, m.old_xy.data(), m.old_xy.size())) return {exit_read, msg::read_shipxy};
     m.ship_at = run.ships.offset;
-    if (!read_item(run.ships, m.old_ship.data(), m.old_ship.size())) return {exit_read, msg_read_ship};
+    if (!read_item(run.ships, m.old_ship.data(), m.old_ship.size())) return {exit_read, msg::read_ship};
     if (!wrap) continue;
 
     ship allship = decode_ship(m.old_ship);
@@ -216,15 +210,15 @@ read_outcome write_moves(run_state& run) {
   if (!write_all(run.positions, run.moves, &slot_move::shipxy_at, &slot_move::old_xy, &slot_move::new_xy,
                  false, written) ||
       !disk.sync(disk.context, run.positions.file))
-    return {exit_write, msg_write_shipxy};
+    return {exit_write, msg::write_shipxy};
   if (!write_all(run.ships, run.moves, &slot_move::ship_at, &slot_move::old_ship, &slot_move::cleared_ship,
                  true, written) ||
       (written && !disk.sync(disk.context, run.ships.file)))
-    return {exit_write, msg_write_ship};
+    return {exit_write, msg::write_ship};
   if (!write_all(run.ships, run.moves, &slot_move::ship_at, &slot_move::cleared_ship, &slot_move::new_ship,
                  false, written) ||
       !disk.sync(disk.context, run.ships.file))
-    return {exit_write, msg_write_ship};
+    return {exit_write, msg::write_ship};
   return {};
 }
 
@@ -242,21 +236,11 @@ bool open_reader(const disk_interface& disk, reader& r, const std::string& path,
 constexpr unsigned lock_wait_ms = 30000;
 
 // One line on standard error that says why a file was refused or could not
-// be used: "rimwrap: PATH: CAUSE". Control bytes of the path (a newline in
-// a directory name) are shown as \xHH, so that the line stays one line.
+// be used: "rimwrap: PATH: CAUSE". The path is shown safely (escape.h): a
+// control byte in it (a newline in a directory name) becomes \xHH, so that
+// the line stays one line; a control byte of the cause becomes a blank.
 void report_cause(const std::string& path, const std::string& cause) {
-  std::string line = "rimwrap: ";
-  for (const char c : path) {
-    const unsigned char b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7f) {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", b);
-      line += hex;
-    } else {
-      line += c;
-    }
-  }
-  line += ": ";
+  std::string line = "rimwrap: " + show_text(path) + ": ";
   for (const char c : cause) line += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
   line += '\n';
   std::fputs(line.c_str(), stderr);
@@ -310,7 +294,7 @@ bool open_ship_file(const disk_interface& disk, const std::string& dir, reader& 
 
 // Ends a run whose log cannot be had: message 1 on standard error.
 int log_failed(const disk_interface& disk, run_log& log) {
-  std::fputs(msg_log_failed, stderr);
+  std::fputs(msg::log_failed, stderr);
   if (log.file.handle != -1) disk.close_log(disk.context, log.file);
   return exit_setup;
 }
@@ -333,13 +317,13 @@ int wrap_pass(run_log& log, run_state& run, const std::string& dir, bool log_cre
     const read_outcome written = write_moves(run);
     if (written.code != exit_ok) outcome = written;
   }
-  log_message(log, outcome.code == exit_ok ? msg_done : outcome.message);
+  log_message(log, outcome.code == exit_ok ? msg::done : outcome.message);
   if (!run.moves.empty()) {
     const bool durable = disk.sync(disk.context, log.file) &&
                          (!log_created || disk.sync_directory(disk.context, dir.empty() ? "." : dir));
     if (!durable) {
       // The message may not outlive a power cut: standard error has it too.
-      std::fputs(outcome.code == exit_ok ? msg_done : outcome.message, stderr);
+      std::fputs(outcome.code == exit_ok ? msg::done : outcome.message, stderr);
       log.kept.clear();
     }
   }
@@ -348,12 +332,10 @@ int wrap_pass(run_log& log, run_state& run, const std::string& dir, bool log_cre
 
 }  // namespace
 
-const char rimwrap_done_message[] = "All's gone OK! Thanks using Rimwrap(v1.0) by Korvenlab!\n";
-
 int rimwrap_run(const disk_interface& disk, int argc, const char* const* argv) {
   // Without a directory there is nowhere to put a log.
   if (argc < 2) {
-    std::fputs(msg_usage, stderr);
+    std::fputs(msg::usage, stderr);
     return exit_setup;
   }
   const std::string dir = argv[1];
@@ -383,8 +365,8 @@ int rimwrap_run(const disk_interface& disk, int argc, const char* const* argv) {
     start.r1 = parse_int16(argv[4]);
   } else if (argc != 6) {
     if (!disk.truncate(disk.context, log.file, 0)) return log_failed(disk, log);
-    std::fputs(msg_usage, stderr);
-    log_message(log, msg_usage, true);
+    std::fputs(msg::usage, stderr);
+    log_message(log, msg::usage, true);
     close_log(log);
     return exit_setup;
   }
@@ -394,8 +376,8 @@ int rimwrap_run(const disk_interface& disk, int argc, const char* const* argv) {
   if (!open_ship_file(disk, dir, run->ships, ship_file_name, ship_file_used, log_identity, nullptr,
                       ship_identity)) {
     if (!disk.truncate(disk.context, log.file, 0)) return log_failed(disk, log);
-    log_message(log, msg_no_ship);
-    log_message(log, msg_aborted);
+    log_message(log, msg::no_ship);
+    log_message(log, msg::aborted);
     close_log(log);
     return exit_setup;
   }
@@ -406,8 +388,8 @@ int rimwrap_run(const disk_interface& disk, int argc, const char* const* argv) {
       disk.close(disk.context, run->ships.file);
       return log_failed(disk, log);
     }
-    log_message(log, msg_no_shipxy);
-    log_message(log, msg_aborted);
+    log_message(log, msg::no_shipxy);
+    log_message(log, msg::aborted);
     close_log(log);
     disk.close(disk.context, run->ships.file);
     return exit_setup;

@@ -8,7 +8,7 @@
 
 #include "disk.h"
 
-// Exit codes: 0 success, 1 set-up failure, 2 read failure, 3 write failure.
+// The exit codes and messages are those of messages.h.
 //
 // The outcome of a run is never lost silently: a message that cannot be
 // written to the log whole (a write fails, or the close of the log does)
@@ -29,8 +29,5 @@
 // game) a link to a file that user does not own. Nothing is kept from one
 // run to the next: the buffers are allocated per run.
 int rimwrap_run(const disk_interface& disk, int argc, const char* const* argv);
-
-// The message a run that completed leaves in the log.
-extern const char rimwrap_done_message[];
 
 #endif  // RIMWRAP_PASS_H

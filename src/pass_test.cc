@@ -4,34 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "disk_fault.h"
 #include "disk_memory.h"
+#include "messages.h"
 #include "test_util.h"
 
 namespace {
 
-const std::string done = "All's gone OK! Thanks using Rimwrap(v1.0) by Korvenlab!\n";
-const std::string write_ship = "Cannot write ship.hst file!\n ";
-const std::string write_shipxy = "Cannot write shipxy.hst file!\n ";
-
-// Two ships beyond the rim about (2000, 2000) of radius 1000: slot 2 goes
-// from (3100, 2000) to (1000, 2000), slot 5 from (2000, 800) to (2000, 3000).
-universe two_to_move() {
-  universe u;
-  u.place(2, 3100, 2000);
-  u.place(5, 2000, 800);
-  return u;
-}
-
-universe two_moved() {
-  universe u = two_to_move();
-  wrap_slot(u, 2, {1000, 2000});
-  wrap_slot(u, 5, {2000, 3000});
-  return u;
-}
+const std::string done = msg::done;
+const std::string write_ship = msg::write_ship;
+const std::string write_shipxy = msg::write_shipxy;
+const std::string no_ship = std::string(msg::no_ship) + msg::aborted;
 
 // A ship record after the first step of its rewrite: warp and waypoint
 // cleared, the position still the old one.
@@ -64,6 +51,52 @@ TEST(Run, WrapsInMemoryAsOnDisk) {
   EXPECT_EQ(first_difference(two_moved().shipxy_file(), m.files["game/shipxy.hst"]), "");
 }
 
+// Every message of the table, from a run made to write it: the text is
+// where the table says it goes (the log, or standard error), and the run
+// ends with the table's exit code.
+TEST(Run, EveryMessageOfTheTableWhereItGoesWithItsExitCode) {
+  const universe u = two_to_move();
+  // How to make each message: the arguments, the change to the game and a
+  // fault of the hook ("" for none).
+  struct setup {
+    std::vector<std::string> args;
+    void (*breaks)(memory_disk& m);
+    const char* fault;
+  };
+  const auto none = [](memory_disk&) {};
+  const setup by_number[] = {
+      {{"nowhere", "2000", "2000", "1000"}, none, ""},                                          // 1
+      {{"game", "1"}, none, ""},                                                                // 2
+      {{"game", "1"}, none, ""},                                                                // 3
+      {wrap, [](memory_disk& m) { m.files.erase("game/ship.hst"); }, ""},                       // 4
+      {wrap, [](memory_disk& m) { m.files.erase("game/ship.hst"); }, ""},                       // 5
+      {wrap, [](memory_disk& m) { m.files.erase("game/shipxy.hst"); }, ""},                     // 6
+      {wrap, [](memory_disk& m) { m.files.erase("game/shipxy.hst"); }, ""},                     // 7
+      {wrap, [](memory_disk& m) { m.files["game/shipxy.hst"].resize(3999); }, ""},              // 8
+      {wrap, [](memory_disk& m) { m.files["game/ship.hst"].resize(ship_file_used - 1); }, ""},  // 9
+      {wrap, none, "eio:1"},                                                                    // 10
+      {wrap, none, "eio:3"},                                                                    // 11
+      {wrap, none, ""},                                                                         // 12
+  };
+  ASSERT_EQ(std::size(msg::table), std::size(by_number));
+  for (const msg::row& row : msg::table) {
+    const setup& how = by_number[row.number - 1];
+    memory_disk m = game_in_memory(u);
+    how.breaks(m);
+    fault_plan plan;
+    ASSERT_TRUE(parse_fault_plan(how.fault, plan));
+    const disk_interface below = memory_disk_interface(m);
+    testing::internal::CaptureStderr();
+    const int code = run(fault_disk_interface(below, plan), how.args);
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string log = as_text(m.files["game/rimwrap.log"]);
+    const std::string& where = row.to == msg::destination::log ? log : err;
+    EXPECT_NE(where.find(row.text), std::string::npos)
+        << "message " << row.number << " [" << row.text << "]: log [" << log << "], stderr [" << err << "]";
+    EXPECT_EQ(code, row.code) << "message " << row.number;
+  }
+}
+
 // Every outcome that is decided before or in the pass, from the files given.
 TEST(Run, EachOutcomeWithItsLogAndExitCode) {
   const universe u = two_to_move();
@@ -77,10 +110,10 @@ TEST(Run, EachOutcomeWithItsLogAndExitCode) {
     int code;
     std::string log;
   } cases[] = {
-      {"usage", {"game", "1"}, true, true, u.shipxy_file(), 1, "Error using Rimwrap. Please read doc!\n"},
-      {"no ship.hst", wrap, false, true, u.shipxy_file(), 1, "Cannot found ship.hst file!\nProg. Aborted!\n"},
-      {"no shipxy.hst", wrap, true, false, {}, 1, "Cannot found shipxy.hst file!\nProg. Aborted!\n"},
-      {"short shipxy.hst", wrap, true, true, short_xy, 2, "Cannot read shipxy.hst file!\n "},
+      {"usage", {"game", "1"}, true, true, u.shipxy_file(), 1, msg::usage},
+      {"no ship.hst", wrap, false, true, u.shipxy_file(), 1, no_ship},
+      {"no shipxy.hst", wrap, true, false, {}, 1, std::string(msg::no_shipxy) + msg::aborted},
+      {"short shipxy.hst", wrap, true, true, short_xy, 2, msg::read_shipxy},
       {"without changes", {"game", "a", "b", "c", "d"}, true, true, u.shipxy_file(), 0, done},
   };
   for (const auto& c : cases) {
@@ -153,9 +186,7 @@ TEST(Run, AFailedSyncIsAWriteFailureOfItsFile) {
     const universe& ships;
   } cases[] = {
       {"syncfail:1", 1, "",
-       "rimwrap: game/rimwrap.log: cannot be synced: Input/output error\n"
-       "Cannot update rimwrap.log! Prog. Aborted!\n",
-       u},
+       std::string("rimwrap: game/rimwrap.log: cannot be synced: Input/output error\n") + msg::log_failed, u},
       {"syncfail:2", 3, write_shipxy, "", u},
       {"syncfail:3", 3, write_ship, "", both_cleared},
       {"syncfail:4", 3, write_ship, "", moved},
@@ -224,7 +255,7 @@ TEST(Run, AMessageTheLogCannotTakeGoesToStandardError) {
       std::string message;
     } cases[] = {
         {true, 0, done},
-        {false, 1, "Cannot found ship.hst file!\nProg. Aborted!\n"},
+        {false, 1, no_ship},
     };
     for (const auto& c : cases) {
       memory_disk m = game_in_memory(two_to_move());

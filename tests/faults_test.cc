@@ -167,92 +167,48 @@ TEST(Faults, WriteFailuresStopAtTheRecordThatFailed) {
   }
 }
 
-// Slots 2 and 5 lie beyond the rim: record writes 1 and 2 are their
-// position records; after the sync of shipxy.hst, 3 and 4 their ship
-// records with warp and waypoint cleared; after a sync of ship.hst, 5 and
-// 6 their ship records with the new positions.
-universe two_to_move() {
-  universe u;
-  u.place(2, 3100, 2000);
-  u.place(5, 2000, 800);
-  return u;
-}
-
-// The game of two_to_move() after the first `positions` position records,
-// the first `cleared` first steps and the first `ships` last steps of the
-// ship records.
-universe two_after(int positions, int cleared, int ships) {
-  universe u = two_to_move();
-  universe all = u;
-  wrap_slot(all, 2, {1000, 2000});
-  wrap_slot(all, 5, {2000, 3000});
-  for (const int slot : {2, 5}) {
-    const int nth = slot == 2 ? 1 : 2;
-    const std::size_t i = static_cast<std::size_t>(slot - 1);
-    if (positions >= nth) u.positions[i] = all.positions[i];
-    if (cleared >= nth) u.ships[i].warp = u.ships[i].dxWaypoint = u.ships[i].dyWaypoint = 0;
-    if (ships >= nth) u.ships[i] = all.ships[i];
-  }
-  return u;
-}
-
-TEST(FaultHook, AFailedWriteStopsTheRunAtThatRecord) {
-  if (!faulty_unavailable().empty()) GTEST_SKIP() << "skipped: " << faulty_unavailable();
-  const struct {
-    std::string fault;
-    std::string message;
-    int positions, cleared, ships;  // records of each step written before the failure
-  } cases[] = {
-      {"eio:1", msg_write_shipxy, 0, 0, 0}, {"eio:2", msg_write_shipxy, 1, 0, 0},
-      {"eio:3", msg_write_ship, 2, 0, 0},   {"eio:4", msg_write_ship, 2, 1, 0},
-      {"eio:5", msg_write_ship, 2, 2, 0},   {"eio:6", msg_write_ship, 2, 2, 1},
-  };
-  for (const auto& c : cases) {
-    temp_dir d;
-    two_to_move().write_to(d.path);
-    const run_result r = run_rimwrap(args_for(d, rim_args), with_fault(c.fault));
-    EXPECT_EQ(r.exit_code, 3) << r;
-    EXPECT_EQ(log_in(d), c.message) << r;
-    EXPECT_FILES(d, two_after(c.positions, c.cleared, c.ships), r);
-  }
-}
-
-// Killed before the last record write, the run leaves both position
-// records, both ship records' first steps and slot 2's ship record written;
-// a normal run then finishes the job.
-TEST(FaultHook, KilledBeforeAWriteARerunFinishesTheJob) {
-  if (!faulty_unavailable().empty()) GTEST_SKIP() << "skipped: " << faulty_unavailable();
-  temp_dir d;
-  two_to_move().write_to(d.path);
-  const run_result r = run_rimwrap(args_for(d, rim_args), with_fault("kill:6"));
-  EXPECT_TRUE(killed_by_fault_hook(r)) << r;
-  EXPECT_FILES(d, two_after(2, 2, 1), r);
-  const run_result again = run_rimwrap(args_for(d, rim_args));
-  EXPECT_EQ(again.exit_code, 0) << again;
-  EXPECT_FILES(d, two_after(2, 2, 2), again);
-}
-
-// A failed sync is a write failure of its file: sync 2 is that of
+// Each fault of the hook stops the run where it strikes, on the game of
+// two_to_move() (writes 1 and 2 its position records, 3 and 4 the first
+// steps of its ship records, 5 and 6 their last steps): a failed write is
+// reported at its record, with the records of the writes before it in the
+// files; a kill before write n leaves those writes and no message; a
+// failed sync is a write failure of its file (sync 2 is that of
 // shipxy.hst, made before any ship record is written; syncs 3 and 4 those
-// of ship.hst after each step. Sync 1 makes the emptied log durable first.
-TEST(FaultHook, AFailedSyncIsAWriteFailure) {
+// of ship.hst after each step; sync 1 makes the emptied log durable
+// first). A normal run then finishes the job.
+TEST(FaultHook, EachFaultStopsTheRunWhereItStrikes) {
   if (!faulty_unavailable().empty()) GTEST_SKIP() << "skipped: " << faulty_unavailable();
   const struct {
     std::string fault;
+    bool killed;
     std::string message;
-    int cleared, ships;
+    int positions, cleared, ships;  // records of each step written before the stop
   } cases[] = {
-      {"syncfail:2", msg_write_shipxy, 0, 0},
-      {"syncfail:3", msg_write_ship, 2, 0},
-      {"syncfail:4", msg_write_ship, 2, 2},
+      {"eio:1", false, msg_write_shipxy, 0, 0, 0},
+      {"eio:2", false, msg_write_shipxy, 1, 0, 0},
+      {"eio:3", false, msg_write_ship, 2, 0, 0},
+      {"eio:4", false, msg_write_ship, 2, 1, 0},
+      {"eio:5", false, msg_write_ship, 2, 2, 0},
+      {"eio:6", false, msg_write_ship, 2, 2, 1},
+      {"kill:6", true, "", 2, 2, 1},
+      {"syncfail:2", false, msg_write_shipxy, 2, 0, 0},
+      {"syncfail:3", false, msg_write_ship, 2, 2, 0},
+      {"syncfail:4", false, msg_write_ship, 2, 2, 2},
   };
   for (const auto& c : cases) {
     temp_dir d;
     two_to_move().write_to(d.path);
     const run_result r = run_rimwrap(args_for(d, rim_args), with_fault(c.fault));
-    EXPECT_EQ(r.exit_code, 3) << r;
-    EXPECT_EQ(log_in(d), c.message) << r;
-    EXPECT_FILES(d, two_after(2, c.cleared, c.ships), r);
+    if (c.killed) {
+      EXPECT_TRUE(killed_by_fault_hook(r)) << c.fault << r;
+    } else {
+      EXPECT_EQ(r.exit_code, 3) << c.fault << r;
+    }
+    EXPECT_EQ(log_in(d), c.message) << c.fault << r;
+    EXPECT_FILES(d, two_after(c.positions, c.cleared, c.ships), r);
+    const run_result again = run_rimwrap(args_for(d, rim_args));
+    EXPECT_EQ(again.exit_code, 0) << c.fault << again;
+    EXPECT_FILES(d, two_moved(), again);
   }
 }
 

@@ -237,53 +237,102 @@ TEST(InterruptGame, HasManyShipsBeyondTheRimAndTheModelMatchesARun) {
             << " record writes per run\n";
 }
 
+// What a run stopped by `f` must leave: killed (no exit code, an empty
+// log) or exit code 3 with the message of the record write that failed,
+// the files `expected`.
+struct stop_expected {
+  bool killed = false;
+  const game_files* files = nullptr;
+};
+
+// Runs the mechanism on a fresh copy of the game, stopped as `f` says, and
+// checks what the stopped run left against `e`. Returns what went wrong,
+// or nothing; the directory is kept for what follows.
+std::string stopped_run_problem(const mechanism& m, const game_plan& p, const temp_dir& d, const fault& f,
+                                const stop_expected& e) {
+  put_files(d.path, p.before);
+  const run_result r = m.run(d.path, f);
+  std::ostringstream os;
+  if (e.killed) {
+    if (!killed_by_fault_hook(r)) os << "not killed: " << r;
+    if (log_in(d.path) != "") os << "log after the kill [" << log_in(d.path) << "]; ";
+  } else {
+    if (r.exit_code != 3) os << "exit " << r.exit_code << r;
+    const std::string& message = write_number(p.pass, f.n).ship_record ? msg_write_ship : msg_write_shipxy;
+    if (log_in(d.path) != message) os << "log [" << log_in(d.path) << "]; ";
+  }
+  const std::string diff = difference(*e.files, files_in(d.path));
+  if (!diff.empty()) os << (e.killed ? "after the kill " : "after the stop ") << diff << "; ";
+  return os.str();
+}
+
+// The stop points of a fault kind whose stopped run leaves the files of the
+// writes before write n and whose rerun gives the files of one
+// uninterrupted run: a kill before each write and one past the last (never
+// reached: the count of writes is right), an I/O error at each write, and
+// a cut put back at every byte of a position record, the ship record
+// after it and the last ship record.
+std::vector<fault> stop_points(fault_kind kind, const game_plan& p) {
+  std::vector<fault> out;
+  if (kind == fault_kind::kill || kind == fault_kind::eio) {
+    const int last = kind == fault_kind::kill ? p.writes() + 1 : p.writes();
+    for (int n = 1; n <= last; ++n) out.push_back({kind, n});
+    return out;
+  }
+  const int position_write = p.writes() / 2 - (p.writes() / 2 + 1) % 2;  // odd: a position record
+  for (const int n : {position_write, position_write + 1, p.writes()}) {
+    const std::size_t size = write_number(p.pass, n).content.size();
+    for (std::size_t k = 1; k < size; ++k) out.push_back({kind, n, static_cast<int>(k)});
+  }
+  return out;
+}
+
+std::string stop_label(const game_plan& p, const fault& f) {
+  if (f.kind == fault_kind::kill || f.kind == fault_kind::eio) return "write " + std::to_string(f.n);
+  const record_write& w = write_number(p.pass, f.n);
+  return std::string(w.ship_record ? "ship" : "position") + " record of slot " + std::to_string(w.slot) +
+         " (write " + std::to_string(f.n) + "), cut after " + std::to_string(f.k) + " bytes";
+}
+
+// Every stop point of `kind`: the stopped run leaves the writes before it
+// and a rerun finishes the job.
+void expect_every_stop_heals(const mechanism& m, fault_kind kind) {
+  const game_plan& p = plan();
+  const std::vector<fault> points = stop_points(kind, p);
+  std::vector<std::string> problems;
+  for (const fault& f : points) {
+    temp_dir d;
+    const game_files before_n = written_up_to(p, f.n - 1);
+    std::string problem;
+    if (f.n <= p.writes()) {
+      problem = stopped_run_problem(m, p, d, f, {kind == fault_kind::kill, &before_n});
+    } else {
+      put_files(d.path, p.before);
+      const run_result r = m.run(d.path, f);
+      if (r.exit_code != 0 || log_in(d.path) != msg_done) {
+        std::ostringstream os;
+        os << "a run with no write to stop did not finish: " << r;
+        problem = os.str();
+      }
+    }
+    problem += rerun_problem(d.path);
+    if (!problem.empty()) problems.push_back(stop_label(p, f) + ": " + problem);
+  }
+  EXPECT_TRUE(problems.empty()) << problems.size() << " of " << points.size() << " stop points fail:\n"
+                                << join(problems, 10);
+}
+
 // Killed just before write n: the writes before it are in the files, the log
 // holds no success message, and a rerun finishes the job. n one past the last
 // write is never reached, so that run completes: the count of writes is right.
 TEST_P(Interrupted, KilledBeforeEachWriteThenRunAgain) {
-  const game_plan& p = plan();
-  std::vector<std::string> problems;
-  for (int n = 1; n <= p.writes() + 1; ++n) {
-    temp_dir d;
-    put_files(d.path, p.before);
-    const run_result r = GetParam().run(d.path, {fault_kind::kill, n});
-    std::ostringstream os;
-    if (n <= p.writes()) {
-      if (!killed_by_fault_hook(r)) os << "not killed: " << r;
-      if (log_in(d.path) != "") os << "log after the kill [" << log_in(d.path) << "]; ";
-      const std::string diff = difference(written_up_to(p, n - 1), files_in(d.path));
-      if (!diff.empty()) os << "after the kill " << diff << "; ";
-    } else if (r.exit_code != 0 || log_in(d.path) != msg_done) {
-      os << "a run with no write to stop did not finish: " << r;
-    }
-    os << rerun_problem(d.path);
-    if (!os.str().empty()) problems.push_back("write " + std::to_string(n) + ": " + os.str());
-  }
-  EXPECT_TRUE(problems.empty()) << problems.size() << " of " << p.writes() + 1 << " stop points fail:\n"
-                                << join(problems, 10);
+  expect_every_stop_heals(GetParam(), fault_kind::kill);
 }
 
 // Write n fails: that record's message and exit code 3, the slots before it
 // rewritten, the later ones untouched; then a rerun finishes the job.
 TEST_P(Interrupted, EachWriteFailingWithAnIoErrorThenRunAgain) {
-  const game_plan& p = plan();
-  std::vector<std::string> problems;
-  for (int n = 1; n <= p.writes(); ++n) {
-    temp_dir d;
-    put_files(d.path, p.before);
-    const run_result r = GetParam().run(d.path, {fault_kind::eio, n});
-    const record_write& w = write_number(p.pass, n);
-    std::ostringstream os;
-    if (r.exit_code != 3) os << "exit " << r.exit_code << r;
-    const std::string& message = w.ship_record ? msg_write_ship : msg_write_shipxy;
-    if (log_in(d.path) != message) os << "log [" << log_in(d.path) << "]; ";
-    const std::string diff = difference(written_up_to(p, n - 1), files_in(d.path));
-    if (!diff.empty()) os << "after the failure " << diff << "; ";
-    os << rerun_problem(d.path);
-    if (!os.str().empty()) problems.push_back("write " + std::to_string(n) + ": " + os.str());
-  }
-  EXPECT_TRUE(problems.empty()) << problems.size() << " of " << p.writes() << " failing writes go wrong:\n"
-                                << join(problems, 10);
+  expect_every_stop_heals(GetParam(), fault_kind::eio);
 }
 
 // The files after a rerun that follows a cut, predicted from the geometry:
@@ -321,15 +370,10 @@ TEST_P(Interrupted, WriteCutShortAtEveryByteThenRunAgain) {
     std::vector<std::string> problems;
     for (std::size_t k = 1; k < size; ++k) {
       temp_dir d;
-      put_files(d.path, p.before);
-      const run_result r = GetParam().run(d.path, {fault_kind::fill, n, static_cast<int>(k)});
+      const fault f{fault_kind::fill, n, static_cast<int>(k)};
       const game_files cut = after_writes(p.before, p.pass.writes, static_cast<std::size_t>(n - 1), k);
       std::ostringstream os;
-      if (r.exit_code != 3) os << "exit " << r.exit_code << r;
-      const std::string& message = w.ship_record ? msg_write_ship : msg_write_shipxy;
-      if (log_in(d.path) != message) os << "log [" << log_in(d.path) << "]; ";
-      const std::string diff = difference(cut, files_in(d.path));
-      if (!diff.empty()) os << "after the cut " << diff << "; ";
+      os << stopped_run_problem(GetParam(), p, d, f, {false, &cut});
 
       const game_files predicted = predicted_after_cut(cut);
       if (predicted == p.after) predicted_healed.insert(k);
@@ -339,7 +383,7 @@ TEST_P(Interrupted, WriteCutShortAtEveryByteThenRunAgain) {
       if (now == uninterrupted()) healed.insert(k);
       const std::string pdiff = difference(predicted, now);
       if (!pdiff.empty()) os << "after the rerun, against the prediction: " << pdiff;
-      if (!os.str().empty()) problems.push_back("cut after " + std::to_string(k) + " bytes: " + os.str());
+      if (!os.str().empty()) problems.push_back(stop_label(p, f) + ": " + os.str());
     }
     std::ostringstream label;
     label << (w.ship_record ? "ship" : "position") << " record of slot " << w.slot << " (write " << n << ")";
@@ -363,28 +407,7 @@ TEST_P(Interrupted, WriteCutShortAtEveryByteThenRunAgain) {
 // and a rerun always gives the files of one uninterrupted run.
 TEST_P(Interrupted, WriteCutAndPutBackAtEveryByteThenRunAgain) {
   if (!GetParam().can_cut) GTEST_SKIP() << "skipped: " << GetParam().name << " cannot cut a write short";
-  const game_plan& p = plan();
-  const int position_write = p.writes() / 2 - (p.writes() / 2 + 1) % 2;  // odd: a position record
-  for (const int n : {position_write, position_write + 1, p.writes()}) {
-    const record_write& w = write_number(p.pass, n);
-    std::vector<std::string> problems;
-    for (std::size_t k = 1; k < w.content.size(); ++k) {
-      temp_dir d;
-      put_files(d.path, p.before);
-      const run_result r = GetParam().run(d.path, {fault_kind::cut, n, static_cast<int>(k)});
-      std::ostringstream os;
-      if (r.exit_code != 3) os << "exit " << r.exit_code << r;
-      const std::string& message = w.ship_record ? msg_write_ship : msg_write_shipxy;
-      if (log_in(d.path) != message) os << "log [" << log_in(d.path) << "]; ";
-      const std::string diff = difference(written_up_to(p, n - 1), files_in(d.path));
-      if (!diff.empty()) os << "after the cut " << diff << "; ";
-      os << rerun_problem(d.path);
-      if (!os.str().empty()) problems.push_back("cut after " + std::to_string(k) + " bytes: " + os.str());
-    }
-    EXPECT_TRUE(problems.empty()) << (w.ship_record ? "ship" : "position") << " record of slot " << w.slot
-                                  << " (write " << n << "):\n"
-                                  << join(problems, 10);
-  }
+  expect_every_stop_heals(GetParam(), fault_kind::cut);
 }
 
 INSTANTIATE_TEST_SUITE_P(Mechanisms, Interrupted, testing::ValuesIn(mechanisms),

@@ -2,13 +2,9 @@
 
 #include <algorithm>
 
+#include "messages.h"
 #include "number_args.h"
 #include "rim.h"
-
-const char model_msg_usage[] = "Error using Rimwrap. Please read doc!\n";
-const char model_msg_read_shipxy[] = "Cannot read shipxy.hst file!\n ";
-const char model_msg_read_ship[] = "Cannot read ship.hst file!\n ";
-const char model_msg_done[] = "All's gone OK! Thanks using Rimwrap(v1.0) by Korvenlab!\n";
 
 std::size_t ship_offset(int slot) {
   return ship_header_size + static_cast<std::size_t>(slot - 1) * ship_size;
@@ -84,13 +80,13 @@ static run_outcome model_pass_in_slot_order(const game_files& before, const std:
   r.files = before;
   for (int slot = 1; slot <= slot_count; ++slot) {
     if (shipxy_offset(slot) + shipxy_size > before.positions.size()) {
-      r.exit_code = 2;
-      r.log = model_msg_read_shipxy;
+      r.exit_code = msg::exit_read;
+      r.log = msg::read_shipxy;
       return r;
     }
     if (ship_offset(slot) + ship_size > before.ships.size()) {
-      r.exit_code = 2;
-      r.log = model_msg_read_ship;
+      r.exit_code = msg::exit_read;
+      r.log = msg::read_ship;
       return r;
     }
     if (!rim) continue;
@@ -102,7 +98,7 @@ static run_outcome model_pass_in_slot_order(const game_files& before, const std:
     for (std::size_t w = first; w < r.writes.size(); ++w)
       apply(r.files, r.writes[w], r.writes[w].content.size());
   }
-  r.log = model_msg_done;
+  r.log = msg::done;
   return r;
 }
 
@@ -135,8 +131,8 @@ run_outcome model_run(const game_files& before, const std::vector<std::string>& 
   }
   if (args.size() == 4) return model_pass(before, std::nullopt);
   run_outcome r;
-  r.exit_code = 1;
-  r.log = model_msg_usage;
+  r.exit_code = msg::exit_setup;
+  r.log = msg::usage;
   r.files = before;
   return r;
 }

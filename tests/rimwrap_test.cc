@@ -293,12 +293,15 @@ TEST(Links, AGameOfAnotherUserReachesNoFileOfRoots) {
 }
 
 // The cause line stays one line whatever the path holds: control bytes of
-// the path (a line feed, an escape) are shown as \xHH.
+// the path (a line feed, an escape) are shown as \xHH, and so is a byte
+// that is not UTF-8 (a raw 0x9B is an escape to an 8-bit terminal).
 TEST(Links, TheCauseLineShowsControlBytesOfThePath) {
   if (target_is_windows())
     GTEST_SKIP() << "skipped under " << launcher_name() << ": Wine shows a Unix link as the file it leads to";
   temp_dir base;
-  const std::string game = base / "a\nb\x1b";
+  const std::string game = base /
+                           "a\nb\x1b\x9b"
+                           "c";
   mkdir(game.c_str(), 0755);
   universe u;
   u.write_to(game);
@@ -306,7 +309,7 @@ TEST(Links, TheCauseLineShowsControlBytesOfThePath) {
   const run_result r = run_rimwrap(args_for(game));
   EXPECT_EQ(r.exit_code, 1) << r;
   EXPECT_EQ(r.err, "rimwrap: " + base.path +
-                       "/a\\x0Ab\\x1B/rimwrap.log: refused as the log: a symbolic link, "
+                       "/a\\x0Ab\\x1B\\x9Bc/rimwrap.log: refused as the log: a symbolic link, "
                        "which is never followed\n" +
                        msg_log_failed)
       << r;

@@ -142,6 +142,28 @@ void wrap_slot(universe& u, int slot, newcoord fin) {
                fin);
 }
 
+universe two_to_move() {
+  universe u;
+  u.place(2, 3100, 2000);
+  u.place(5, 2000, 800);
+  return u;
+}
+
+universe two_after(int positions, int cleared, int ships) {
+  universe u = two_to_move();
+  universe all = u;
+  wrap_slot(all, 2, {1000, 2000});
+  wrap_slot(all, 5, {2000, 3000});
+  for (const int slot : {2, 5}) {
+    const int nth = slot == 2 ? 1 : 2;
+    const std::size_t i = static_cast<std::size_t>(slot - 1);
+    if (positions >= nth) u.positions[i] = all.positions[i];
+    if (cleared >= nth) u.ships[i].warp = u.ships[i].dxWaypoint = u.ships[i].dyWaypoint = 0;
+    if (ships >= nth) u.ships[i] = all.ships[i];
+  }
+  return u;
+}
+
 game_files files_in(const std::string& dir) {
   return {read_file(dir + "/ship.hst"), read_file(dir + "/shipxy.hst")};
 }

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "messages.h"
 #include "pass_model.h"
 #include "records.h"
 
@@ -55,15 +56,15 @@ std::string target_text(const std::string& text);
 
 // rimwrap's complete logs, as the tests expect them byte for byte from the
 // program under test (with CR LF line ends from a Windows build).
-inline const std::string msg_log_failed = target_text("Cannot update rimwrap.log! Prog. Aborted!\n");
-inline const std::string msg_usage = target_text("Error using Rimwrap. Please read doc!\n");
-inline const std::string msg_no_ship = target_text("Cannot found ship.hst file!\nProg. Aborted!\n");
-inline const std::string msg_no_shipxy = target_text("Cannot found shipxy.hst file!\nProg. Aborted!\n");
-inline const std::string msg_read_shipxy = target_text("Cannot read shipxy.hst file!\n ");
-inline const std::string msg_read_ship = target_text("Cannot read ship.hst file!\n ");
-inline const std::string msg_write_shipxy = target_text("Cannot write shipxy.hst file!\n ");
-inline const std::string msg_write_ship = target_text("Cannot write ship.hst file!\n ");
-inline const std::string msg_done = target_text("All's gone OK! Thanks using Rimwrap(v1.0) by Korvenlab!\n");
+inline const std::string msg_log_failed = target_text(msg::log_failed);
+inline const std::string msg_usage = target_text(msg::usage);
+inline const std::string msg_no_ship = target_text(std::string(msg::no_ship) + msg::aborted);
+inline const std::string msg_no_shipxy = target_text(std::string(msg::no_shipxy) + msg::aborted);
+inline const std::string msg_read_shipxy = target_text(msg::read_shipxy);
+inline const std::string msg_read_ship = target_text(msg::read_ship);
+inline const std::string msg_write_shipxy = target_text(msg::write_shipxy);
+inline const std::string msg_write_ship = target_text(msg::write_ship);
+inline const std::string msg_done = target_text(msg::done);
 
 // A directory under $TMPDIR that is removed with everything in it.
 struct temp_dir {
@@ -139,6 +140,20 @@ inline std::vector<std::string> args_for(const temp_dir& d, const std::vector<st
 
 // The universe after a wrap of `slot` to `fin` (wrap_records).
 void wrap_slot(universe& u, int slot, newcoord fin);
+
+// Two ships beyond the rim of rim_args, about (2000, 2000) of radius 1000:
+// slot 2 goes from (3100, 2000) to (1000, 2000), slot 5 from (2000, 800) to
+// (2000, 3000). A run's record writes 1 and 2 are their position records;
+// after the sync of shipxy.hst, 3 and 4 their ship records with warp and
+// waypoint cleared; after a sync of ship.hst, 5 and 6 their ship records
+// with the new positions.
+universe two_to_move();
+// The game of two_to_move() after the first `positions` position records,
+// the first `cleared` first steps and the first `ships` last steps of the
+// ship records.
+universe two_after(int positions, int cleared, int ships);
+// The game of two_to_move() after a whole run.
+inline universe two_moved() { return two_after(2, 2, 2); }
 
 // The two files of the game in `dir`, and of a game written there.
 game_files files_in(const std::string& dir);

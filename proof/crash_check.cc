@@ -4,6 +4,7 @@
 #include <string>
 
 #include "disk_crash.h"
+#include "messages.h"
 #include "pass.h"
 #include "paths.h"
 #include "prng.h"
@@ -37,7 +38,7 @@ bool log_says_done(const memory_disk& m, const std::string& dir) {
   const auto it = m.files.find(compose_path(dir, "rimwrap.log"));
   if (it == m.files.end()) return false;
   const std::string text(it->second.begin(), it->second.end());
-  return text.find(rimwrap_done_message) != std::string::npos;
+  return text.find(msg::done) != std::string::npos;
 }
 
 // The slots whose position in ship.hst is in `state` neither the one
@@ -170,7 +171,7 @@ memory_disk crash_game(const std::vector<int>& moving, bool stale_log) {
     shipxy_file.insert(shipxy_file.end(), b.begin(), b.end());
   }
   if (stale_log) {
-    const std::string done = rimwrap_done_message;
+    const std::string done = msg::done;
     m.files[compose_path("game", "rimwrap.log")].assign(done.begin(), done.end());
   }
   return m;

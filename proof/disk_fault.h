@@ -31,15 +31,15 @@
 //              that the system had taken.
 // `lock_timeout_ms`, when not 0, replaces the wait that the run asks of
 // lock(), so that the tests of a lock held by another run need not wait.
-struct fault_plan {
+// `below` (of disk_layer) is the table the faults sit above.
+struct fault_plan : disk_layer {
   enum kind_t { none, kill_before, fail_eio, fill_up, cut_short, hold_before, fail_sync } kind = none;
-  unsigned long write_number = 0;         // N, from 1 (a sync's for fail_sync)
-  unsigned long bytes_left = 0;           // K
-  unsigned long writes_made = 0;          // the writes counted so far
-  unsigned long syncs_made = 0;           // the syncs counted so far
-  unsigned long lock_timeout_ms = 0;      // 0: the run's own
-  bool disk_full = false;                 // fill_up has begun
-  const disk_interface* below = nullptr;  // the table the faults sit above
+  unsigned long write_number = 0;     // N, from 1 (a sync's for fail_sync)
+  unsigned long bytes_left = 0;       // K
+  unsigned long writes_made = 0;      // the writes counted so far
+  unsigned long syncs_made = 0;       // the syncs counted so far
+  unsigned long lock_timeout_ms = 0;  // 0: the run's own
+  bool disk_full = false;             // fill_up has begun
 };
 
 // Reads an instruction as above; "" is no fault. `lock_timeout_ms` is left
@@ -47,8 +47,8 @@ struct fault_plan {
 // so that a mistyped instruction never quietly becomes a run without one.
 bool parse_fault_plan(const std::string& text, fault_plan& plan);
 
-// The table `below` with `plan` applied to its writes; both must outlive
-// it. Every other function is that of `below`.
+// The table `below` with `plan` applied to its writes, syncs and lock
+// waits; both must outlive it. Every other function forwards to `below`.
 disk_interface fault_disk_interface(const disk_interface& below, fault_plan& plan);
 
 #endif  // RIMWRAP_DISK_FAULT_H

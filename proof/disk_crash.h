@@ -35,7 +35,17 @@
 
 // One operation of a run that changes what a power cut may leave.
 struct crash_op {
-  enum kind_t { write, truncate, sync, create, rename, remove, sync_directory } kind = write;
+  // The kinds are named with `_op`: plain `rename` or `remove` would hide the C
+  // library's functions of those names.
+  enum kind_t {
+    write_op,
+    truncate_op,
+    sync_op,
+    create_op,
+    rename_op,
+    remove_op,
+    sync_directory_op
+  } kind = write_op;
   std::string path;                // the file (the directory for sync_directory; the old name of a rename)
   std::string to;                  // the new name of a rename
   std::uint64_t offset = 0;        // write: where it starts; truncate: the new size
@@ -43,12 +53,13 @@ struct crash_op {
 };
 
 // The recorder: the memory disk the run works on, its content before the
-// run, and the operations so far. Must outlive the table made over it.
-struct crash_recorder {
+// run, and the operations so far. Must outlive the table made over it,
+// whose layer is `memory`, the memory disk's table.
+struct crash_recorder : disk_layer {
   memory_disk* disk = nullptr;
   memory_disk start;
   std::vector<crash_op> ops;
-  disk_interface below;
+  disk_interface memory;
 };
 
 // Starts recording over `m`, whose present content is the start.

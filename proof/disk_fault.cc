@@ -48,7 +48,7 @@ void pause_for(unsigned long ms) {
 
 std::size_t faulty_write_at(void* context, disk_file& f, std::uint64_t offset, const std::uint8_t* bytes,
                             std::size_t n) {
-  fault_plan& plan = *static_cast<fault_plan*>(context);
+  fault_plan& plan = layer_of<fault_plan>(context);
   const disk_interface& below = *plan.below;
   ++plan.writes_made;
   if (plan.kind != fault_plan::none && plan.writes_made == plan.write_number) {
@@ -81,7 +81,7 @@ std::size_t faulty_write_at(void* context, disk_file& f, std::uint64_t offset, c
 }
 
 bool faulty_sync(void* context, disk_file& f) {
-  fault_plan& plan = *static_cast<fault_plan*>(context);
+  fault_plan& plan = layer_of<fault_plan>(context);
   ++plan.syncs_made;
   if (plan.kind == fault_plan::fail_sync && plan.syncs_made == plan.write_number) return false;
   return plan.below->sync(plan.below->context, f);
@@ -89,52 +89,16 @@ bool faulty_sync(void* context, disk_file& f) {
 
 // The error text of a failed sync of the plan's own is the I/O error's.
 std::string faulty_error_text(void* context) {
-  const fault_plan& plan = *static_cast<fault_plan*>(context);
+  const fault_plan& plan = layer_of<fault_plan>(context);
   if (plan.kind == fault_plan::fail_sync && plan.syncs_made == plan.write_number) return "Input/output error";
   return plan.below->error_text(plan.below->context);
 }
 
 bool faulty_lock(void* context, disk_file& f, bool exclusive, unsigned timeout_ms) {
-  const fault_plan& plan = *static_cast<fault_plan*>(context);
+  const fault_plan& plan = layer_of<fault_plan>(context);
   const unsigned wait = plan.lock_timeout_ms != 0 ? static_cast<unsigned>(plan.lock_timeout_ms) : timeout_ms;
   return plan.below->lock(plan.below->context, f, exclusive, wait);
 }
-
-// Every other function passes straight through to the table below.
-#define PASS_THROUGH(member, result, params, args)            \
-  result faulty_##member params {                             \
-    const fault_plan& c = *static_cast<fault_plan*>(context); \
-    return c.below->member args;                              \
-  }
-
-PASS_THROUGH(open_log, bool, (void* context, const std::string& p, disk_file& f, bool& made),
-             (c.below->context, p, f, made))
-PASS_THROUGH(write_log, bool, (void* context, disk_file& f, const char* t), (c.below->context, f, t))
-PASS_THROUGH(close_log, bool, (void* context, disk_file& f), (c.below->context, f))
-PASS_THROUGH(open_update, bool, (void* context, const std::string& p, disk_file& f), (c.below->context, p, f))
-PASS_THROUGH(open_read, bool, (void* context, const std::string& p, disk_file& f), (c.below->context, p, f))
-PASS_THROUGH(read_at, std::ptrdiff_t,
-             (void* context, disk_file& f, std::uint64_t o, std::uint8_t* out, std::size_t n),
-             (c.below->context, f, o, out, n))
-PASS_THROUGH(close, bool, (void* context, disk_file& f), (c.below->context, f))
-PASS_THROUGH(truncate, bool, (void* context, disk_file& f, std::uint64_t n), (c.below->context, f, n))
-PASS_THROUGH(sync_directory, bool, (void* context, const std::string& d), (c.below->context, d))
-PASS_THROUGH(examine_open, disk_entry, (void* context, disk_file& f), (c.below->context, f))
-PASS_THROUGH(user, std::uint64_t, (void* context), (c.below->context))
-PASS_THROUGH(find_data_file, std::string, (void* context, const std::string& d, const char* n),
-             (c.below->context, d, n))
-PASS_THROUGH(entry_exists, bool, (void* context, const std::string& p), (c.below->context, p))
-PASS_THROUGH(examine, disk_entry, (void* context, const std::string& p, bool follow),
-             (c.below->context, p, follow))
-PASS_THROUGH(list_directory, bool, (void* context, const std::string& d, std::vector<std::string>& n),
-             (c.below->context, d, n))
-PASS_THROUGH(make_directory, bool, (void* context, const std::string& p), (c.below->context, p))
-PASS_THROUGH(create_new, bool, (void* context, const std::string& p, disk_file& f), (c.below->context, p, f))
-PASS_THROUGH(rename, bool, (void* context, const std::string& a, const std::string& b, bool r),
-             (c.below->context, a, b, r))
-PASS_THROUGH(remove, bool, (void* context, const std::string& p), (c.below->context, p))
-
-#undef PASS_THROUGH
 
 }  // namespace
 
@@ -165,30 +129,10 @@ bool parse_fault_plan(const std::string& text, fault_plan& plan) {
 
 disk_interface fault_disk_interface(const disk_interface& below, fault_plan& plan) {
   plan.below = &below;
-  disk_interface d = below;
-  d.context = &plan;
-  d.open_log = faulty_open_log;
-  d.write_log = faulty_write_log;
-  d.close_log = faulty_close_log;
-  d.open_update = faulty_open_update;
-  d.open_read = faulty_open_read;
-  d.read_at = faulty_read_at;
+  disk_interface d = disk_forwarding(plan);
   d.write_at = faulty_write_at;
-  d.close = faulty_close;
-  d.truncate = faulty_truncate;
   d.sync = faulty_sync;
-  d.sync_directory = faulty_sync_directory;
   d.lock = faulty_lock;
-  d.examine_open = faulty_examine_open;
-  d.user = faulty_user;
-  d.find_data_file = faulty_find_data_file;
-  d.entry_exists = faulty_entry_exists;
-  d.examine = faulty_examine;
-  d.list_directory = faulty_list_directory;
-  d.make_directory = faulty_make_directory;
-  d.create_new = faulty_create_new;
-  d.rename = faulty_rename;
-  d.remove = faulty_remove;
   d.error_text = faulty_error_text;
   return d;
 }

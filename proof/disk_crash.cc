@@ -8,7 +8,7 @@
 
 namespace {
 
-crash_recorder& recorder_of(void* context) { return *static_cast<crash_recorder*>(context); }
+crash_recorder& recorder_of(void* context) { return layer_of<crash_recorder>(context); }
 
 void record(void* context, crash_op op) { recorder_of(context).ops.push_back(std::move(op)); }
 
@@ -20,27 +20,27 @@ crash_op op_of(crash_op::kind_t kind, const std::string& path) {
 }
 
 bool crash_open_log(void* context, const std::string& path, disk_file& f, bool& created) {
-  const disk_interface& b = recorder_of(context).below;
+  const disk_interface& b = *recorder_of(context).below;
   if (!b.open_log(b.context, path, f, created)) return false;
-  if (created) record(context, op_of(crash_op::create, path));
+  if (created) record(context, op_of(crash_op::create_op, path));
   return true;
 }
 
 // The log's message goes to its end, as on the real tables.
 bool crash_write_log(void* context, disk_file& f, const char* text) {
   crash_recorder& r = recorder_of(context);
-  crash_op op = op_of(crash_op::write, f.name);
+  crash_op op = op_of(crash_op::write_op, f.name);
   op.offset = r.disk->files[f.name].size();
   op.data.assign(text, text + std::strlen(text));
-  if (!r.below.write_log(r.below.context, f, text)) return false;
+  if (!r.below->write_log(r.below->context, f, text)) return false;
   record(context, std::move(op));
   return true;
 }
 
 bool crash_truncate(void* context, disk_file& f, std::uint64_t size) {
-  const disk_interface& b = recorder_of(context).below;
+  const disk_interface& b = *recorder_of(context).below;
   if (!b.truncate(b.context, f, size)) return false;
-  crash_op op = op_of(crash_op::truncate, f.name);
+  crash_op op = op_of(crash_op::truncate_op, f.name);
   op.offset = size;
   record(context, std::move(op));
   return true;
@@ -48,9 +48,9 @@ bool crash_truncate(void* context, disk_file& f, std::uint64_t size) {
 
 std::size_t crash_write_at(void* context, disk_file& f, std::uint64_t offset, const std::uint8_t* bytes,
                            std::size_t n) {
-  const disk_interface& b = recorder_of(context).below;
+  const disk_interface& b = *recorder_of(context).below;
   const std::size_t put = b.write_at(b.context, f, offset, bytes, n);
-  crash_op op = op_of(crash_op::write, f.name);
+  crash_op op = op_of(crash_op::write_op, f.name);
   op.offset = offset;
   op.data.assign(bytes, bytes + put);
   record(context, std::move(op));
@@ -58,67 +58,39 @@ std::size_t crash_write_at(void* context, disk_file& f, std::uint64_t offset, co
 }
 
 bool crash_sync(void* context, disk_file& f) {
-  const disk_interface& b = recorder_of(context).below;
-  record(context, op_of(crash_op::sync, f.name));
+  const disk_interface& b = *recorder_of(context).below;
+  record(context, op_of(crash_op::sync_op, f.name));
   return b.sync(b.context, f);
 }
 
 bool crash_sync_directory(void* context, const std::string& dir) {
-  const disk_interface& b = recorder_of(context).below;
-  record(context, op_of(crash_op::sync_directory, dir));
+  const disk_interface& b = *recorder_of(context).below;
+  record(context, op_of(crash_op::sync_directory_op, dir));
   return b.sync_directory(b.context, dir);
 }
 
 bool crash_create_new(void* context, const std::string& path, disk_file& f) {
-  const disk_interface& b = recorder_of(context).below;
+  const disk_interface& b = *recorder_of(context).below;
   if (!b.create_new(b.context, path, f)) return false;
-  record(context, op_of(crash_op::create, path));
+  record(context, op_of(crash_op::create_op, path));
   return true;
 }
 
 bool crash_rename(void* context, const std::string& from, const std::string& to, bool replace) {
-  const disk_interface& b = recorder_of(context).below;
+  const disk_interface& b = *recorder_of(context).below;
   if (!b.rename(b.context, from, to, replace)) return false;
-  crash_op op = op_of(crash_op::rename, from);
+  crash_op op = op_of(crash_op::rename_op, from);
   op.to = to;
   record(context, std::move(op));
   return true;
 }
 
 bool crash_remove(void* context, const std::string& path) {
-  const disk_interface& b = recorder_of(context).below;
+  const disk_interface& b = *recorder_of(context).below;
   if (!b.remove(b.context, path)) return false;
-  record(context, op_of(crash_op::remove, path));
+  record(context, op_of(crash_op::remove_op, path));
   return true;
 }
-
-// Every other function passes straight through to the memory disk.
-#define PASS_THROUGH(member, result, params, args)        \
-  result crash_##member params {                          \
-    const disk_interface& b = recorder_of(context).below; \
-    return b.member args;                                 \
-  }
-
-PASS_THROUGH(close_log, bool, (void* context, disk_file& f), (b.context, f))
-PASS_THROUGH(open_update, bool, (void* context, const std::string& p, disk_file& f), (b.context, p, f))
-PASS_THROUGH(open_read, bool, (void* context, const std::string& p, disk_file& f), (b.context, p, f))
-PASS_THROUGH(read_at, std::ptrdiff_t,
-             (void* context, disk_file& f, std::uint64_t o, std::uint8_t* out, std::size_t n),
-             (b.context, f, o, out, n))
-PASS_THROUGH(close, bool, (void* context, disk_file& f), (b.context, f))
-PASS_THROUGH(lock, bool, (void* context, disk_file& f, bool e, unsigned t), (b.context, f, e, t))
-PASS_THROUGH(examine_open, disk_entry, (void* context, disk_file& f), (b.context, f))
-PASS_THROUGH(user, std::uint64_t, (void* context), (b.context))
-PASS_THROUGH(find_data_file, std::string, (void* context, const std::string& d, const char* n),
-             (b.context, d, n))
-PASS_THROUGH(entry_exists, bool, (void* context, const std::string& p), (b.context, p))
-PASS_THROUGH(examine, disk_entry, (void* context, const std::string& p, bool follow), (b.context, p, follow))
-PASS_THROUGH(list_directory, bool, (void* context, const std::string& d, std::vector<std::string>& n),
-             (b.context, d, n))
-PASS_THROUGH(make_directory, bool, (void* context, const std::string& p), (b.context, p))
-PASS_THROUGH(error_text, std::string, (void* context), (b.context))
-
-#undef PASS_THROUGH
 
 std::string directory_of(const std::string& path) {
   const std::size_t slash = path.find_last_of(path_separator);
@@ -147,7 +119,7 @@ std::size_t sectors_of(const crash_op& op, std::size_t sector) {
 // write keeps any subset of its sectors (up to 16 sectors; a longer write
 // is kept whole or dropped).
 std::uint64_t options_of(const crash_op& op, std::size_t sector) {
-  if (op.kind != crash_op::write) return 2;
+  if (op.kind != crash_op::write_op) return 2;
   const std::size_t n = sectors_of(op, sector);
   return n <= 16 ? std::uint64_t{1} << n : 2;
 }
@@ -155,7 +127,7 @@ std::uint64_t options_of(const crash_op& op, std::size_t sector) {
 // Applies a data operation to a content, with `mask` saying which of a
 // write's sectors are kept (all ones: the whole write).
 void apply(std::vector<std::uint8_t>& content, const crash_op& op, std::uint64_t mask, std::size_t sector) {
-  if (op.kind == crash_op::truncate) {
+  if (op.kind == crash_op::truncate_op) {
     if (mask != 0) content.resize(static_cast<std::size_t>(op.offset));
     return;
   }
@@ -174,9 +146,9 @@ constexpr std::uint64_t all_sectors = ~std::uint64_t{0};
 
 // Applies a name operation to a name map.
 void apply_name(std::map<std::string, std::size_t>& names, const crash_op& op, std::size_t inode) {
-  if (op.kind == crash_op::create) names[op.path] = inode;
-  if (op.kind == crash_op::remove) names.erase(op.path);
-  if (op.kind == crash_op::rename) {
+  if (op.kind == crash_op::create_op) names[op.path] = inode;
+  if (op.kind == crash_op::remove_op) names.erase(op.path);
+  if (op.kind == crash_op::rename_op) {
     const auto it = names.find(op.path);
     if (it == names.end()) return;
     const std::size_t moved = it->second;
@@ -199,33 +171,33 @@ cut_view view_at(const crash_recorder& r, std::size_t done, std::vector<std::siz
   for (std::size_t i = 0; i < done && i < r.ops.size(); ++i) {
     const crash_op& op = r.ops[i];
     switch (op.kind) {
-      case crash_op::create:
+      case crash_op::create_op:
         inode_of_op[i] = v.current[op.path] = v.durable.size();
         v.durable.emplace_back();
         v.pending.emplace_back();
         v.pending_names[directory_of(op.path)].push_back(i);
         break;
-      case crash_op::rename:
-      case crash_op::remove: {
+      case crash_op::rename_op:
+      case crash_op::remove_op: {
         const auto it = v.current.find(op.path);
         inode_of_op[i] = it == v.current.end() ? 0 : it->second;
         apply_name(v.current, op, inode_of_op[i]);
         v.pending_names[directory_of(op.path)].push_back(i);
         break;
       }
-      case crash_op::sync_directory: {
+      case crash_op::sync_directory_op: {
         for (const std::size_t n : v.pending_names[op.path]) apply_name(v.names, r.ops[n], inode_of_op[n]);
         v.pending_names.erase(op.path);
         break;
       }
-      case crash_op::write:
-      case crash_op::truncate:
-      case crash_op::sync: {
+      case crash_op::write_op:
+      case crash_op::truncate_op:
+      case crash_op::sync_op: {
         const auto it = v.current.find(op.path);
         if (it == v.current.end()) break;
         const std::size_t inode = it->second;
         inode_of_op[i] = inode;
-        if (op.kind != crash_op::sync) {
+        if (op.kind != crash_op::sync_op) {
           v.pending[inode].push_back(i);
           break;
         }
@@ -244,32 +216,18 @@ disk_interface crash_disk_interface(crash_recorder& r, memory_disk& m) {
   r.disk = &m;
   r.start = m;
   r.ops.clear();
-  r.below = memory_disk_interface(m);
-  disk_interface d = r.below;
-  d.context = &r;
+  r.memory = memory_disk_interface(m);
+  r.below = &r.memory;
+  disk_interface d = disk_forwarding(r);
   d.open_log = crash_open_log;
   d.write_log = crash_write_log;
-  d.close_log = crash_close_log;
-  d.open_update = crash_open_update;
-  d.open_read = crash_open_read;
-  d.read_at = crash_read_at;
   d.write_at = crash_write_at;
-  d.close = crash_close;
   d.truncate = crash_truncate;
   d.sync = crash_sync;
   d.sync_directory = crash_sync_directory;
-  d.lock = crash_lock;
-  d.examine_open = crash_examine_open;
-  d.user = crash_user;
-  d.find_data_file = crash_find_data_file;
-  d.entry_exists = crash_entry_exists;
-  d.examine = crash_examine;
-  d.list_directory = crash_list_directory;
-  d.make_directory = crash_make_directory;
   d.create_new = crash_create_new;
   d.rename = crash_rename;
   d.remove = crash_remove;
-  d.error_text = crash_error_text;
   return d;
 }
 
