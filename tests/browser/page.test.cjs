@@ -95,6 +95,22 @@ async function alertText(page, which = 'rim') {
   return (await alert.isVisible()) ? (await alert.textContent()).trim() : '';
 }
 
+// Writes the files of a case that rimview refuses into a folder of their
+// own, loads them into the page and checks that the page says what `rimview
+// list` says of that folder (its last line, the folder left out), which
+// it returns.
+async function loadRefusedFiles(page, c) {
+  const dir = path.join(tempDir(), 'game');
+  fs.mkdirSync(dir);
+  for (const [name, bytes] of Object.entries(c.files)) fs.writeFileSync(path.join(dir, name), bytes);
+  const native = run(config.rimview, ['list', dir, '2000', '2000', '1000']);
+  assert.equal(native.code, 2, c.what);
+  const message = native.err.trimEnd().split('\n').pop().replaceAll(dir + '/', '');
+  await loadFiles(page, gameFiles(dir));
+  assert.equal(await alertText(page, 'load'), message, c.what);
+  return message;
+}
+
 test('the table, its summary, the CSV and both maps are rimview\'s own, rim after rim', async () => {
   const { page } = session;
   // Small steps too; 1200 to 1210 takes ships back inside the rim in both
@@ -251,14 +267,7 @@ test('bad files and rims bring rimview\'s own message and change nothing else', 
     { what: 'other files only', files: { 'notes.txt': Buffer.from('hello'), 'ship.hst.bak': ship } },
   ];
   for (const c of cases) {
-    const dir = path.join(tempDir(), 'game');
-    fs.mkdirSync(dir);
-    for (const [name, bytes] of Object.entries(c.files)) fs.writeFileSync(path.join(dir, name), bytes);
-    const native = run(config.rimview, ['list', dir, '2000', '2000', '1000']);
-    assert.equal(native.code, 2, c.what);
-    const message = native.err.trimEnd().split('\n').pop().replaceAll(dir + '/', '');
-    await loadFiles(page, gameFiles(dir));
-    assert.equal(await alertText(page, 'load'), message, c.what);
+    await loadRefusedFiles(page, c);
     assert.deepEqual(await shown(), before, `${c.what} changed the page`);
   }
   const rims = [['2000', '2000', '-5'], ['40000', '2000', '1000'], ['2000', '', '1000'], ['2000', '2000', '1e3']];
@@ -566,14 +575,7 @@ test('a failed load over a good game: its message stays, the old game under a ba
     { what: 'a text file', files: { 'ship.hst': Buffer.from('turn 12 notes\n'), 'shipxy.hst': xy } },
   ];
   for (const c of cases) {
-    const dir = path.join(tempDir(), 'game');
-    fs.mkdirSync(dir);
-    for (const [name, bytes] of Object.entries(c.files)) fs.writeFileSync(path.join(dir, name), bytes);
-    const native = run(config.rimview, ['list', dir, '2000', '2000', '1000']);
-    assert.equal(native.code, 2, c.what);
-    const message = native.err.trimEnd().split('\n').pop().replaceAll(dir + '/', '');
-    await loadFiles(page, gameFiles(dir));
-    assert.equal(await alertText(page, 'load'), message, c.what);
+    const message = await loadRefusedFiles(page, c);
     const banner = page.locator('#held');
     assert.equal(await banner.getAttribute('class'), 'held banner', c.what);
     assert.match(await banner.textContent(), /Still shown: the game of ship\.hst \(53,502 bytes, .*shipxy\.hst \(4,000 bytes/, c.what);
