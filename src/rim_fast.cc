@@ -8,8 +8,8 @@
 // contracts a product and a sum would break them; so every inexact product
 // that feeds a sum is held (rim_dd.h), here as there, and the arithmetic is
 // the same bit for bit under any contraction setting, GCC's and clang's
-// -ffp-contract=fast included. Behind that construction stand, as before,
-// the pragmas below (GCC's holds under any flags; clang's under on and off),
+// -ffp-contract=fast included. Behind that construction stand, as a second
+// guard, the pragmas below (GCC's holds under any flags; clang's under on and off),
 // the build's -ffp-contract=off and the self-test at the end of this file:
 // where a compiler evaluates in a wider format or rounds otherwise than to
 // nearest (as -ffast-math does), it fails, and MPFR decides every step of
