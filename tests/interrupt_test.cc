@@ -512,16 +512,6 @@ TEST(Concurrent, TwoRunsWithDifferentRimsGiveOneAfterTheOther) {
             << " the other rim first\n";
 }
 
-// Waits until the run holding a lock on the game in `dir` has emptied its
-// log (it does so only once it holds the lock); false after 20 s.
-bool log_emptied(const std::string& dir) {
-  for (int i = 0; i < 2000; ++i) {
-    if (file_exists(dir + "/rimwrap.log") && read_file(dir + "/rimwrap.log").empty()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
 // A run held before its first write keeps its lock: a second run with
 // another rim waits for it and then runs on the files it left (one after
 // the other); a second run that may wait only 200 ms gives up with

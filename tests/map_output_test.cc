@@ -12,7 +12,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -125,16 +124,6 @@ TEST(Reading, WaitsForAWriterOfTheGameThenGivesUp) {
   const run_result r = run_rimview(map_args(d / "game", d / "m.svg"));
   EXPECT_EQ(r.exit_code, 0) << r;
   EXPECT_TRUE(file_exists(d / "m.svg"));
-}
-
-// Waits until a run of rimwrap holds its lock on the game in `dir`: it
-// empties its log only then. False after 20 s.
-bool log_emptied(const std::string& dir) {
-  for (int i = 0; i < 2000; ++i) {
-    if (file_exists(dir + "/rimwrap.log") && read_file(dir + "/rimwrap.log").empty()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
 }
 
 // A real run of rimwrap held half way, between the position record and the

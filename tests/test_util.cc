@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 temp_dir::temp_dir() {
   const char* base = std::getenv("TMPDIR");
@@ -95,6 +97,14 @@ bool file_exists(const std::string& path) {
 }
 
 std::string as_text(const bytes& b) { return std::string(b.begin(), b.end()); }
+
+bool log_emptied(const std::string& dir) {
+  for (int i = 0; i < 2000; ++i) {
+    if (file_exists(dir + "/rimwrap.log") && read_file(dir + "/rimwrap.log").empty()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
 
 universe::universe() : ships(slot_count, ship{}), positions(slot_count, shipxy{}) {
   // Empty slots still carry bytes of their own, so that a stray write to

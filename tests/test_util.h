@@ -106,6 +106,10 @@ void write_file(const std::string& path, const bytes& content);
 bool file_exists(const std::string& path);
 std::string as_text(const bytes& b);
 
+// Waits until a run of rimwrap holds its lock on the game in `dir`: it
+// empties its log only once it holds it. False after 20 s.
+bool log_emptied(const std::string& dir);
+
 // An occupied ship record with only these fields set and its name padded
 // with blanks, for tests of what is shown of a ship.
 ship occupied(std::int16_t id, std::int16_t race, std::int16_t x, std::int16_t y, const char* name);
