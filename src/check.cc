@@ -181,7 +181,7 @@ std::optional<disk_entry> check_entry(checker& c, const std::string& path, const
   // changes no file of a third user that a link, symbolic or hard, brings in.
   const std::uint64_t owner = c.dir_entry.owner;
   if (c.disk.user(c.disk.context) != owner && e.owner != owner) {
-    const bool linked = own.kind == disk_kind::link || own.volume != e.volume || own.index != e.index;
+    const bool linked = own.kind == disk_kind::link || !same_file(own, e);
     if (linked) {
       c.problem(path,
                 "a link to a file of another user than the game directory's owner: rimwrap, run as a "
@@ -286,8 +286,8 @@ void check_lock(checker& c, const std::string& path) {
 // Both files read: the count against the occupied slots (one beyond it is
 // moved by rimwrap all the same, which a host program that stops at the
 // count may not expect), and the two files on each occupied ship's position.
-void check_records(checker& c, const std::string& ship_path, const std::vector<ship>& ships,
-                   const std::vector<shipxy>& positions, std::int16_t count) {
+void check_records(checker& c, const std::string& ship_path, const std::string& shipxy_path,
+                   const std::vector<ship>& ships, const std::vector<shipxy>& positions, std::int16_t count) {
   int beyond_count = 0;
   int first_beyond = 0;
   int disagree = 0;
@@ -311,7 +311,7 @@ void check_records(checker& c, const std::string& ship_path, const std::vector<s
               "check the game with the host program; rimwrap reads all 500 slots whatever the count, and "
               "moves those ships too");
   if (disagree > 0)
-    c.warning(compose_path(c.dir, "shipxy.hst"),
+    c.warning(shipxy_path,
               "disagrees with ship.hst on the position of " + count_of(disagree, "ship", "ships") + " (" +
                   examples + (disagree > 3 ? "; ..." : "") + ")",
               "check that both files are of the same turn; rimwrap moves a ship by its ship.hst position and "
@@ -357,9 +357,7 @@ check_report check_game(const disk_interface& disk, const check_probes& probes, 
     paths[i] = disk.find_data_file(disk.context, dir, file_names[i]);
     identity[i] = check_entry(c, paths[i], file_names[i]);
     if (!identity[i]) continue;
-    const auto same = [&](const std::optional<disk_entry>& o) {
-      return o && o->volume == identity[i]->volume && o->index == identity[i]->index;
-    };
+    const auto same = [&](const std::optional<disk_entry>& o) { return o && same_file(*o, *identity[i]); };
     if (same(log)) {
       c.problem(paths[i], "the same file as rimwrap.log", "put the game's own file in its place");
       continue;
@@ -398,7 +396,7 @@ check_report check_game(const disk_interface& disk, const check_probes& probes, 
       positions.push_back(decode_shipxy(r));
     }
     const std::int16_t count = sb.size() >= ship_header_size ? load_i16(sb.data()) : 0;
-    check_records(c, paths[0], ships, positions, count);
+    check_records(c, paths[0], paths[1], ships, positions, count);
     if (rim) {
       if (ships.size() > positions.size()) ships.resize(positions.size());
       const listing l = make_listing(ships, rim);

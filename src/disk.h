@@ -49,6 +49,12 @@ struct disk_entry {
   std::uint64_t links = 1;
 };
 
+// Whether two entries are the same file, whatever the paths that reached
+// them.
+inline bool same_file(const disk_entry& a, const disk_entry& b) {
+  return a.volume == b.volume && a.index == b.index;
+}
+
 // The table. Every function takes `context` first: the table's own state,
 // where a function that fails leaves a short text for error_text() (the
 // system's wording on POSIX), so that one table's failure never changes

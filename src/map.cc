@@ -349,7 +349,8 @@ map_frame map_frame_of(const std::vector<ship>& ships, const coord& rim) {
   return f;
 }
 
-// Stepped by addition, as the picture has always placed them.
+// Stepped by addition from the first tick, so that the picture and the page
+// get the same ticks.
 std::vector<double> map_ticks(double lo, double hi, double step) {
   std::vector<double> ticks;
   for (double t = lo; t <= hi + step / 2; t += step) ticks.push_back(t);

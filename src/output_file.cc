@@ -40,10 +40,6 @@ std::string directory_part(const std::string& path) {
   return at == std::string::npos ? "" : path.substr(0, at + 1);
 }
 
-bool same_file(const disk_entry& a, const disk_entry& b) {
-  return a.volume == b.volume && a.index == b.index;
-}
-
 // Sets `error` to `name` and the table's reason for its last failure;
 // false, for the caller to return.
 bool failed(const disk_interface& disk, const std::string& name, std::string& error) {

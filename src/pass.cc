@@ -246,10 +246,6 @@ void report_cause(const std::string& path, const std::string& cause) {
   std::fputs(line.c_str(), stderr);
 }
 
-bool same_file(const disk_entry& a, const disk_entry& b) {
-  return a.volume == b.volume && a.index == b.index;
-}
-
 // Why an open ship file may not be changed by this run, or "" when it may.
 // It must not be the log or the other ship file. And where the run acts
 // as another user than the owner of the game directory (root running a
@@ -265,7 +261,7 @@ std::string refusal(const disk_interface& disk, const std::string& dir, const st
     return "cannot be examined: " + disk.error_text(disk.context);
   if (same_file(opened, log)) return "the same file as rimwrap.log";
   if (other != nullptr && same_file(opened, *other)) return "the same file as ship.hst";
-  const disk_entry owner_of = disk.examine(disk.context, dir.empty() ? "." : dir, true);
+  const disk_entry owner_of = disk.examine(disk.context, dir, true);
   if (disk.user(disk.context) == owner_of.owner || opened.owner == owner_of.owner) return "";
   const disk_entry entry = disk.examine(disk.context, path, false);
   if (!same_file(entry, opened)) return "a link to a file of another user than the game directory's owner";
@@ -319,8 +315,8 @@ int wrap_pass(run_log& log, run_state& run, const std::string& dir, bool log_cre
   }
   log_message(log, outcome.code == exit_ok ? msg::done : outcome.message);
   if (!run.moves.empty()) {
-    const bool durable = disk.sync(disk.context, log.file) &&
-                         (!log_created || disk.sync_directory(disk.context, dir.empty() ? "." : dir));
+    const bool durable =
+        disk.sync(disk.context, log.file) && (!log_created || disk.sync_directory(disk.context, dir));
     if (!durable) {
       // The message may not outlive a power cut: standard error has it too.
       std::fputs(outcome.code == exit_ok ? msg::done : outcome.message, stderr);

@@ -257,18 +257,17 @@ TEST(Check, UsageErrorsAreExitCodeTwo) {
   temp_dir d;
   const struct {
     std::vector<std::string> args;
-    int code;
     const char* in_err;
   } cases[] = {
-      {{"check"}, 2, "rimview: check needs DIR, and X Y RADIUS for a rim\nusage: rimview check DIR"},
-      {{"check", d.path, "1", "2"}, 2, "check needs DIR"},
-      {{"check", d.path, "1", "2", "-3"}, 2, "bad RADIUS '-3'"},
-      {{"check", d.path, "--csv"}, 2, "check takes no"},
-      {{"check", d.path, "--frob"}, 2, "unknown option --frob"},
+      {{"check"}, "rimview: check needs DIR, and X Y RADIUS for a rim\nusage: rimview check DIR"},
+      {{"check", d.path, "1", "2"}, "check needs DIR"},
+      {{"check", d.path, "1", "2", "-3"}, "bad RADIUS '-3'"},
+      {{"check", d.path, "--csv"}, "check takes no"},
+      {{"check", d.path, "--frob"}, "unknown option --frob"},
   };
   for (const auto& c : cases) {
     const run_result r = run_rimview(c.args);
-    EXPECT_EQ(r.exit_code, c.code) << r;
+    EXPECT_EQ(r.exit_code, 2) << r;
     EXPECT_NE(r.err.find(target_text(c.in_err)), std::string::npos) << r;
     EXPECT_EQ(r.out, "") << r;
   }

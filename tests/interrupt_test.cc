@@ -112,16 +112,6 @@ struct fault {
   int k = 0;  // for fill and cut: the bytes that get written
 };
 
-std::string find_program(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::istringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-  for (std::string dir; std::getline(dirs, dir, ':');) {
-    const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return "";
-}
-
 struct mechanism {
   std::string name;
   // Runs rimwrap on `dir` with the rim, stopped as `f` says.

@@ -55,12 +55,6 @@ struct run_outcome {
   std::vector<int> moved() const;  // the slots written, in order
 };
 
-// rimwrap's fixed log texts.
-extern const char model_msg_usage[];
-extern const char model_msg_read_shipxy[];
-extern const char model_msg_read_ship[];
-extern const char model_msg_done[];
-
 // The pass over both files in wrap mode (`rim` given) or without changes:
 // slots 1 to 500 in order, the position record read first; a file that ends
 // inside or before a slot's record stops the run there with that file's read

@@ -34,19 +34,6 @@
 
 namespace {
 
-// A program by name, looked up on the PATH and in the system directories
-// root's PATH has; "" when there is none.
-std::string find_program(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::istringstream dirs(std::string(path != nullptr ? path : "") + ":/usr/sbin:/sbin:/usr/bin:/bin");
-  for (std::string dir; std::getline(dirs, dir, ':');) {
-    if (dir.empty()) continue;
-    const std::string candidate = dir + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return "";
-}
-
 // Runs a system program by name.
 run_result run_tool(const std::string& name, const std::vector<std::string>& args) {
   return run_program_at(find_program(name), args);

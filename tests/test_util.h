@@ -110,6 +110,10 @@ std::string as_text(const bytes& b);
 // empties its log only once it holds it. False after 20 s.
 bool log_emptied(const std::string& dir);
 
+// A program by name, looked up on the PATH and in the system directories
+// root's PATH has; "" when there is none.
+std::string find_program(const std::string& name);
+
 // An occupied ship record with only these fields set and its name padded
 // with blanks, for tests of what is shown of a ship.
 ship occupied(std::int16_t id, std::int16_t race, std::int16_t x, std::int16_t y, const char* name);

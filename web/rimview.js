@@ -300,7 +300,9 @@
       state.rim = { x: rim[0], y: rim[1], r: rim[2] };
       state.after = after === 1;
       state.count = M._web_rows();
-      state.ships = new Float64Array(M.HEAPF64.buffer, M._web_ships(), state.count * state.stride);
+      // A copy: a later allocation that grows the module's memory would
+      // leave a view of its heap empty.
+      state.ships = new Float64Array(M.HEAPF64.buffer, M._web_ships(), state.count * state.stride).slice();
       state.moduleFrame = readFrame();
       if (how.settle || !state.frame) state.frame = state.moduleFrame;
       state.legend = lines(text(M._web_legend)).map((l) => {

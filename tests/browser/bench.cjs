@@ -76,6 +76,10 @@ const recorder = (selector) => `(() => {
   }, { capture: true });
 })();`;
 
+// The span of a drag from a point of the page (toPage's answer): 85 map
+// units in pixels, at least 2.
+const dragSpan = (at) => Math.max(2, Math.floor(85 / at.perPixel));
+
 // Drags with the mouse from (x, y) to the right and back, `moves` moves of a
 // few pixels within `span` pixels, each one awaited until its frame is
 // painted, at some point of a frame as a hand's moves come. Each page is
@@ -171,7 +175,7 @@ const line = (name, st) => `${name}: median ${ms(st.median)}, p95 ${ms(st.p95)},
       if (!summary.includes(`500 occupied, ${moving} beyond the rim`)) throw new Error(`not ${moving} beyond: ${summary}`);
       if (moving === 70) await page.addScriptTag({ content: recorder('#map-canvas') });
       const edge = await page.evaluate(() => window.rimview.toPage(3000, 2000));
-      const span = Math.max(2, Math.floor(85 / edge.perPixel));
+      const span = dragSpan(edge);
       await drag(page, edge.x, edge.y, 30, span);  // a drag to warm up, not counted
       const before = await page.evaluate(() => window.rimview.timings.length);
       const shown = stats(await drag(page, edge.x, edge.y, moves, span));
@@ -191,9 +195,9 @@ const line = (name, st) => `${name}: median ${ms(st.median)}, p95 ${ms(st.p95)},
     await page.waitForTimeout(200);
     const low = await page.evaluate(() => window.rimview.toPage(3000, 2000));
     if (low.y < 20 || low.y > 980) throw new Error('the rim is out of view: ' + low.y);
-    await drag(page, low.x, low.y, 30, Math.max(2, Math.floor(85 / low.perPixel)));
+    await drag(page, low.x, low.y, 30, dragSpan(low));
     const rowsBefore = await page.evaluate(() => window.rimview.timings.length);
-    const withRows = stats(await drag(page, low.x, low.y, moves, Math.max(2, Math.floor(85 / low.perPixel))));
+    const withRows = stats(await drag(page, low.x, low.y, moves, dragSpan(low)));
     const rowsScript = await page.evaluate((n) => window.rimview.timings.slice(n), rowsBefore);
     const inView = await page.evaluate(() => Array.from(document.getElementById('ships').tBodies[0].rows)
       .filter((r) => { const b = r.getBoundingClientRect(); return b.bottom > 0 && b.top < window.innerHeight; }).length);

@@ -688,7 +688,7 @@ test('the pointer on a ship shows its tooltip, the SVG\'s title', async () => {
     const doc = new DOMParser().parseFromString(svg, 'image/svg+xml');
     return Object.fromEntries(Array.from(doc.querySelectorAll('[id^="slot-"]'), (el) => [el.id.slice(5), el.querySelector('title').textContent]));
   }, svg);
-  // A ship far from the others of each kind: none other within 12 units.
+  // A ship far from the others of each kind: none other within 40 units.
   const alone = (n) => ships.every((o) => o === n || Math.hypot(o[1] - n[1], o[2] - n[2]) > 40 && Math.hypot(o[3] - n[1], o[4] - n[2]) > 40);
   const picks = [ships.find((n) => n[9] === 0 && alone(n)), ships.find((n) => n[9] === 1 && alone(n))];
   for (const n of picks) {
@@ -806,7 +806,7 @@ test('a narrow screen: the legend below the map with text of 11 CSS pixels and m
   await setRim(page, 2000, 2000, 1000);
   for (const [width, height] of [[390, 844], [1400, 1000]]) {
     await page.setViewportSize({ width, height });
-    await page.waitForFunction((w) => window.rimview.map().layout.width === document.getElementById('map').clientWidth, width);
+    await page.waitForFunction(() => window.rimview.map().layout.width === document.getElementById('map').clientWidth);
     const { layout } = await page.evaluate(() => window.rimview.map());
     const canvas = await page.evaluate(() => {
       const c = document.getElementById('map-canvas');
@@ -831,7 +831,7 @@ test('a narrow screen: the legend below the map with text of 11 CSS pixels and m
       const th = t.tHead.rows[0].cells[1];
       const box = th.getBoundingClientRect();
       const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
-      return { top: box.top, bottom: box.bottom, onTop: th.contains(hit), rowTop: middle.getBoundingClientRect().top };
+      return { top: box.top, bottom: box.bottom, onTop: th.contains(hit) };
     });
     assert.ok(seen.top >= 0 && seen.bottom <= height && seen.onTop, `at ${width} pixels: ${JSON.stringify(seen)}`);
   }
