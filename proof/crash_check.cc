@@ -35,7 +35,7 @@ ship_pair pair_in(const memory_disk& m, const std::string& dir) {
 }
 
 bool log_says_done(const memory_disk& m, const std::string& dir) {
-  const auto it = m.files.find(compose_path(dir, "rimwrap.log"));
+  const auto it = m.files.find(compose_path(dir, log_file_name));
   if (it == m.files.end()) return false;
   const std::string text(it->second.begin(), it->second.end());
   return text.find(msg::done) != std::string::npos;
@@ -172,7 +172,7 @@ memory_disk crash_game(const std::vector<int>& moving, bool stale_log) {
   }
   if (stale_log) {
     const std::string done = msg::done;
-    m.files[compose_path("game", "rimwrap.log")].assign(done.begin(), done.end());
+    m.files[compose_path("game", log_file_name)].assign(done.begin(), done.end());
   }
   return m;
 }

@@ -78,7 +78,7 @@ bool check_directory(checker& c) {
 // The log: a regular file of its own, or none, where the directory takes
 // a new one. Returns its identity when it is a file.
 std::optional<disk_entry> check_log(checker& c) {
-  const std::string path = c.disk.find_data_file(c.disk.context, c.dir, "rimwrap.log");
+  const std::string path = c.disk.find_data_file(c.disk.context, c.dir, log_file_name);
   const disk_entry e = c.disk.examine(c.disk.context, path, false);
   switch (e.kind) {
     case disk_kind::missing:
@@ -271,7 +271,7 @@ void check_lock(checker& c, const std::string& path) {
   if (!c.disk.open_read(c.disk.context, path, f)) return;
   if (!c.disk.lock(c.disk.context, f, false, 0)) {
     const std::string why = c.disk.error_text(c.disk.context);
-    if (why.find("timed out") != std::string::npos) {
+    if (why == disk_lock_timed_out) {
       c.problem(path, "a run of rimwrap holds it (its lock) right now",
                 "wait for that run to end; a run takes a moment, so one that holds it longer hangs (ps -C "
                 "rimwrap)");

@@ -49,6 +49,10 @@ struct disk_entry {
   std::uint64_t links = 1;
 };
 
+// The reason lock() gives when another holder kept the lock for the whole
+// wait, which `rimview check` tells apart from other failures.
+inline constexpr char disk_lock_timed_out[] = "timed out waiting for another run holding a lock on it";
+
 // Whether two entries are the same file, whatever the paths that reached
 // them.
 inline bool same_file(const disk_entry& a, const disk_entry& b) {

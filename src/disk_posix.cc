@@ -202,8 +202,7 @@ bool posix_lock(void* context, disk_file& f, bool exclusive, unsigned timeout_ms
     if (flock(fd_of(f), how) == 0) return true;
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) return failed_with(context, errno);
-    if (waited >= timeout_ms)
-      return failed_because(context, "timed out waiting for another run holding a lock on it");
+    if (waited >= timeout_ms) return failed_because(context, disk_lock_timed_out);
     const timespec pause{0, 10 * 1000 * 1000};
     nanosleep(&pause, nullptr);
   }

@@ -185,8 +185,7 @@ bool win_lock(void* context, disk_file& f, bool exclusive, unsigned timeout_ms) 
     if (LockFileEx(handle_of(f), how, 0, 1, 0, &o)) return true;
     const DWORD error = GetLastError();
     if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) return failed(context);
-    if (waited >= timeout_ms)
-      return failed_because(context, "timed out waiting for another run holding a lock on it");
+    if (waited >= timeout_ms) return failed_because(context, disk_lock_timed_out);
     Sleep(10);
   }
 }

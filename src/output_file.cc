@@ -6,7 +6,7 @@
 namespace {
 
 // The files of a game: a map written over one of them destroys the game.
-const char* const game_file_names[] = {ship_file_name, shipxy_file_name, "rimwrap.log"};
+const char* const game_file_names[] = {ship_file_name, shipxy_file_name, log_file_name};
 
 bool is_game_file_name(const std::string& name) {
   for (const char* g : game_file_names) {

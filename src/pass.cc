@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr char log_file_name[] = "rimwrap.log";
-
 using msg::exit_ok;
 using msg::exit_read;
 using msg::exit_setup;

@@ -16,6 +16,8 @@
 
 inline constexpr char ship_file_name[] = "ship.hst";
 inline constexpr char shipxy_file_name[] = "shipxy.hst";
+// The log of a run, beside them in the game's directory.
+inline constexpr char log_file_name[] = "rimwrap.log";
 
 inline constexpr int slot_count = 500;
 inline constexpr std::size_t ship_header_size = 2;  // the count `nsh`
