@@ -119,6 +119,19 @@ TEST(PowerCut, ManyMovesSampledStatesHeal) {
   EXPECT_EQ(r.failed, 0u) << failures(r);
 }
 
+// Slot 154's warp and waypoint lie in another 4096-byte sector than its
+// position: every state of its rewrite, enumerated at that sector size,
+// heals only because the warp is cleared and synced before the position is
+// written.
+TEST(PowerCut, AWarpInAnotherSectorThanItsPosition) {
+  crash_check_options page;
+  page.sector = 4096;
+  const crash_check_report r = check_power_cuts(crash_game({154}, true), wrap, page);
+  print("slot 154 at 4096-byte sectors", r);
+  EXPECT_EQ(r.failed, 0u) << failures(r);
+  EXPECT_GT(r.states, r.points) << "the states of the cuts were enumerated";
+}
+
 // The position of slots 331, 398 and 465 in ship.hst straddles a 512-byte
 // boundary: where a disk may keep one 512-byte sector of a write and not
 // the next, a cut can leave a position half new, which no rerun can tell

@@ -24,13 +24,15 @@
 namespace {
 
 // A few moves with every state of every cut, with an old log and without
-// one; many moves sampled; the slots whose position straddles a 512-byte
-// boundary at 4096-byte sectors. One line each; the failures after it.
+// one; many moves sampled; slot 154, whose warp and position lie in two
+// 4096-byte sectors, and the slots whose position straddles a 512-byte
+// boundary, at 4096-byte sectors. One line each; the failures after it.
 int crash_check_main() {
   const std::vector<std::string> wrap = {"game", "2000", "2000", "1000"};
   std::vector<int> many;
   for (int slot = 1; slot <= 500; slot += 7)
     if (slot != 331 && slot != 398 && slot != 465) many.push_back(slot);
+  many.push_back(154);  // its warp and its position lie in two sectors
   crash_check_options sampled;
   sampled.enumerate_up_to = 64;
   sampled.samples = 5;
@@ -44,7 +46,8 @@ int crash_check_main() {
   } checks[] = {
       {"three moves, an old log", crash_game({2, 5, 100}, true), {}},
       {"three moves, no log", crash_game({2, 5, 100}, false), {}},
-      {"71 moves sampled", crash_game(many, true), sampled},
+      {"72 moves sampled", crash_game(many, true), sampled},
+      {"slot 154 at 4096-byte sectors", crash_game({154}, true), page},
       {"slots 331, 398, 465 at 4096-byte sectors", crash_game({330, 331, 398, 465}, true), page},
   };
   int code = 0;
