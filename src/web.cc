@@ -179,14 +179,15 @@ EMSCRIPTEN_KEEPALIVE void web_stage_file(const char* name, std::uint8_t* data, s
 // why as rimview says it, and the game shown as it was.
 EMSCRIPTEN_KEEPALIVE int web_stage_load() {
   page_state& s = state();
-  s.chosen = s.staged;
   const game g = load_game(memory_disk_interface(s.staged), game_dir);
   if (g.unreadable || !g.error.empty()) {
     s.message = without_dir(g.error);
+    s.chosen = std::move(s.staged);
     s.staged.files.clear();
     return 0;
   }
-  s.loaded = s.staged;
+  s.chosen = s.staged;
+  s.loaded = std::move(s.staged);
   s.staged.files.clear();
   s.ships = g.ships;
   s.message.clear();
@@ -343,14 +344,18 @@ EMSCRIPTEN_KEEPALIVE const char* web_check(const char* x, const char* y, const c
 
 // Runs rimwrap on a copy of the game shown, as `rimwrap DIR X Y RADIUS`
 // with the rim of the view shown, never with text the page has not shown,
-// and keeps the files it leaves; returns its exit code.
+// and keeps the files it leaves; returns its exit code, or -1 with no
+// files while no view of the game loaded has been shown (there is no rim
+// the page has shown to wrap about).
 EMSCRIPTEN_KEEPALIVE int web_wrap() {
   page_state& s = state();
+  s.wrapped_names.clear();
+  s.wrapped.files.clear();
+  if (s.rim_numbers.empty()) return -1;
   s.wrapped = s.loaded;
   const std::string x = std::to_string(s.rim.x), y = std::to_string(s.rim.y), r = std::to_string(s.rim.r1);
   const char* const argv[] = {"rimwrap", game_dir, x.c_str(), y.c_str(), r.c_str()};
   const int code = rimwrap_run(memory_disk_interface(s.wrapped), 5, argv);
-  s.wrapped_names.clear();
   for (const auto& [path, bytes] : s.wrapped.files) s.wrapped_names.push_back(path);
   return code;
 }
