@@ -20,13 +20,6 @@ const std::string write_ship = msg::write_ship;
 const std::string write_shipxy = msg::write_shipxy;
 const std::string no_ship = std::string(msg::no_ship) + msg::aborted;
 
-// A ship record after the first step of its rewrite: warp and waypoint
-// cleared, the position still the old one.
-ship cleared(ship s) {
-  s.warp = s.dxWaypoint = s.dyWaypoint = 0;
-  return s;
-}
-
 memory_disk game_in_memory(const universe& u) {
   memory_disk m;
   m.files["game/ship.hst"] = u.ship_file();
@@ -154,13 +147,7 @@ TEST(Run, ARecordCutShortIsPutBackAndARerunHeals) {
       // Write 2 fails: slot 2's position record in, no ship record. Write 6
       // fails: both position records, slot 2's ship record, and slot 5's
       // ship record as its first step left it (warp and waypoint cleared).
-      universe expected = two_moved();
-      expected.ships[4] = cleared(u.ships[4]);
-      if (n == 2) {
-        expected.ships[1] = u.ships[1];
-        expected.ships[4] = u.ships[4];
-        expected.positions[4] = u.positions[4];
-      }
+      const universe expected = n == 2 ? two_after(1, 0, 0) : two_after(2, 2, 1);
       EXPECT_EQ(first_difference(expected.ship_file(), m.files["game/ship.hst"]), "") << at;
       EXPECT_EQ(first_difference(expected.shipxy_file(), m.files["game/shipxy.hst"]), "") << at;
       EXPECT_EQ(run(memory_disk_interface(m), wrap), 0) << at;
@@ -176,8 +163,7 @@ TEST(Run, ARecordCutShortIsPutBackAndARerunHeals) {
 // positions). A rerun heals each.
 TEST(Run, AFailedSyncIsAWriteFailureOfItsFile) {
   const universe u = two_to_move();
-  universe both_cleared = u;
-  for (const std::size_t i : {1u, 4u}) both_cleared.ships[i] = cleared(u.ships[i]);
+  const universe both_cleared = two_after(2, 2, 0);
   const universe moved = two_moved();
   const struct {
     const char* fault;
