@@ -176,3 +176,11 @@ memory_disk crash_game(const std::vector<int>& moving, bool stale_log) {
   }
   return m;
 }
+
+std::vector<int> crash_many_moves() {
+  std::vector<int> moving;
+  for (int slot = 1; slot <= 500; slot += 7)
+    if (slot != 331 && slot != 398 && slot != 465) moving.push_back(slot);
+  moving.push_back(154);
+  return moving;
+}

@@ -42,4 +42,9 @@ crash_check_report check_power_cuts(const memory_disk& game, const std::vector<s
 // succeeded (or no log).
 memory_disk crash_game(const std::vector<int>& moving, bool stale_log);
 
+// The slots of a game with many ships to move: every seventh slot and 154
+// (whose warp and position lie in two sectors), without 331, 398 and 465
+// (whose position straddles a 512-byte boundary, which no order heals).
+std::vector<int> crash_many_moves();
+
 #endif  // RIMWRAP_CRASH_CHECK_H

@@ -106,10 +106,7 @@ TEST(PowerCut, AFewMovesEveryStateHeals) {
 // states), at 512-byte sectors; the three slots whose position straddles a
 // 512-byte boundary are left out here (see below).
 TEST(PowerCut, ManyMovesSampledStatesHeal) {
-  std::vector<int> moving;
-  for (int slot = 1; slot <= 500; slot += 7)
-    if (slot != 331 && slot != 398 && slot != 465) moving.push_back(slot);
-  moving.push_back(154);  // its warp and its position lie in two sectors
+  const std::vector<int> moving = crash_many_moves();
   crash_check_options o;
   o.enumerate_up_to = 256;
   o.samples = 20;

@@ -29,10 +29,7 @@ namespace {
 // boundary, at 4096-byte sectors. One line each; the failures after it.
 int crash_check_main() {
   const std::vector<std::string> wrap = {"game", "2000", "2000", "1000"};
-  std::vector<int> many;
-  for (int slot = 1; slot <= 500; slot += 7)
-    if (slot != 331 && slot != 398 && slot != 465) many.push_back(slot);
-  many.push_back(154);  // its warp and its position lie in two sectors
+  const std::vector<int> many = crash_many_moves();
   crash_check_options sampled;
   sampled.enumerate_up_to = 64;
   sampled.samples = 5;
