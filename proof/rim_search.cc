@@ -20,15 +20,24 @@
 // MPFR at 64 bits (53 where a double is stored), and the truncated
 // products for a few radii per triple. Ranges up to 92,680, the largest
 // truncated distance of two 16-bit positions; differences up to 65,535.
+// It counts which stage decided each value: the first (rim_first.cc) or
+// the double-double one (rim_fast.cc).
 //
-//   rim_search [--check offsets|steps] [--eval exact|long-double|both] [--threads N]
+// --check stages: the same triples through the fast path alone, counting
+// the stages and filing the hard triples with no comparison, so that the
+// hardest cases of a large domain are found quickly; the steps check then
+// takes them as a cases file.
+//
+//   rim_search [--check offsets|steps|stages] [--eval exact|long-double|both] [--threads N]
 //              [--dy-stride S --dy-from K] [--range-from A] [--range-to B]
 //              [--write-hardest FILE] [--cases FILE]
 //
-// --write-hardest FILE (steps only) writes the hardest triples of the
+// --write-hardest FILE (steps and stages) writes the hardest triples of the
 // search to FILE, one "dy range rule" line each, sorted: those the fast
-// path left to MPFR and those whose certified values came within
-// hardest_room bits of a rounding boundary they could not have decided.
+// path left to MPFR, those whose double-double values came within
+// hardest_room bits of a rounding boundary they could not have decided,
+// and those whose first-stage values came within hardest_first_slack times
+// their margin of one.
 // --cases FILE (steps only) runs the steps check on the triples of such a
 // file, instead of a range of dy values: every build checks the hardest
 // cases of the whole domain this way.
@@ -88,7 +97,7 @@ struct counts {
 };
 
 struct options {
-  bool steps = false;
+  bool steps = false, stages_only = false;
   bool eval_exact = true, eval_long_double = false;
   int threads = 8;
   std::int64_t stride = 1, from = 0;
@@ -302,6 +311,34 @@ void report_step_mismatch(shared_state& st, const char* what, std::int64_t dy, s
   print_line(st, line);
 }
 
+// Files a triple among the hard ones where it is: left to MPFR, or close
+// to a rounding boundary in the double-double stage or the first.
+void file_hard(std::int64_t dy, std::int64_t range, int rule, bool certified, const fast_steps& f,
+               std::vector<hard_case>* hard) {
+  if (hard == nullptr) return;
+  if (!certified)
+    hard->push_back({dy, range, rule, room_mpfr, 0});
+  else if (f.room <= hardest_room)
+    hard->push_back({dy, range, rule, f.room, 0});
+  else if (f.first_slack <= hardest_first_slack)
+    hard->push_back({dy, range, rule, room_first, f.first_slack});
+}
+
+// --check stages: one (dy, range) pair's stages counted and its hard
+// triples filed, with no comparison (the steps check then takes the hard
+// ones as a cases file).
+void stages_pair(std::int64_t dy, std::int64_t range, const int* rules, int n_rules, const fast_steps& fast,
+                 bool asin_certified, counts& c, std::vector<hard_case>* hard) {
+  if (fast.asin_stage > 0) ++c.asin_by[fast.asin_stage - 1];
+  for (int i = 0; i < n_rules; ++i) {
+    fast_steps f = fast;
+    const bool certified = asin_certified && fast_rule(rules[i], &f);
+    if (asin_certified && f.sin_cos_stage > 0) ++c.sin_cos_by[f.sin_cos_stage - 1];
+    if (!certified) ++c.fallbacks;
+    file_hard(dy, range, rules[i], certified, f, hard);
+  }
+}
+
 // One (dy, range) pair: q and the arc sine once, then each realisable rule
 // among `wanted` (bit r - 1 for rule r). The hardest triples go to `hard`
 // where it is given.
@@ -320,6 +357,10 @@ void steps_pair(shared_state& st, mpfr_steps& m, std::int64_t dy, std::int64_t r
 
   fast_steps fast{};
   const bool asin_certified = fast_quotient(dy, range, &fast);
+  if (st.opt.stages_only) {
+    stages_pair(dy, range, rules, n_rules, fast, asin_certified, c, hard);
+    return;
+  }
   mpfr_set_si(m.q64, static_cast<long>(dy), MPFR_RNDN);
   mpfr_div_si(m.q64, m.q64, static_cast<long>(range), MPFR_RNDN);
   mpfr_set(m.q, m.q64, MPFR_RNDN);
@@ -368,14 +409,7 @@ void steps_pair(shared_state& st, mpfr_steps& m, std::int64_t dy, std::int64_t r
       report_step_mismatch(st, "the angle after the rule", dy, range, rule, 0);
       continue;
     }
-    if (hard != nullptr) {
-      if (!certified)
-        hard->push_back({dy, range, rule, room_mpfr, 0});
-      else if (f.room <= hardest_room)
-        hard->push_back({dy, range, rule, f.room, 0});
-      else if (f.first_slack <= hardest_first_slack)
-        hard->push_back({dy, range, rule, room_first, f.first_slack});
-    }
+    file_hard(dy, range, rule, certified, f, hard);
     if (!certified) {
       ++c.fallbacks;
       continue;
@@ -558,10 +592,11 @@ bool parse_int(const char* s, std::int64_t* v) {
 }
 
 int usage() {
-  std::fprintf(stderr,
-               "usage: rim_search [--check offsets|steps] [--eval exact|long-double|both] [--threads N]\n"
-               "                  [--dy-stride S] [--dy-from K] [--range-from A] [--range-to B]\n"
-               "                  [--write-hardest FILE] [--cases FILE]\n");
+  std::fprintf(
+      stderr,
+      "usage: rim_search [--check offsets|steps|stages] [--eval exact|long-double|both] [--threads N]\n"
+      "                  [--dy-stride S] [--dy-from K] [--range-from A] [--range-to B]\n"
+      "                  [--write-hardest FILE] [--cases FILE]\n");
   return 2;
 }
 
@@ -572,8 +607,9 @@ bool parse_options(int argc, char** argv, options* o) {
     std::int64_t v = 0;
     if (i + 1 >= argc) return false;
     const std::string val = argv[++i];
-    if (a == "--check" && (val == "offsets" || val == "steps")) {
-      o->steps = val == "steps";
+    if (a == "--check" && (val == "offsets" || val == "steps" || val == "stages")) {
+      o->steps = val != "offsets";
+      o->stages_only = val == "stages";
     } else if (a == "--eval" && (val == "exact" || val == "long-double" || val == "both")) {
       o->eval_exact = val != "long-double";
       o->eval_long_double = val != "exact";
@@ -639,9 +675,12 @@ int main(int argc, char** argv) {
     std::printf(
         "rim_search: %s check, ranges %lld to %lld, dy with (dy + 32767) mod %lld == %lld (%zu values), "
         "%d threads%s%s\n",
-        o.steps ? "steps" : "whole offsets", static_cast<long long>(o.range_from),
-        static_cast<long long>(o.range_to), static_cast<long long>(o.stride), static_cast<long long>(o.from),
-        n, o.threads, o.steps ? "" : ", evaluation ",
+        o.stages_only ? "stages"
+        : o.steps     ? "steps"
+                      : "whole offsets",
+        static_cast<long long>(o.range_from), static_cast<long long>(o.range_to),
+        static_cast<long long>(o.stride), static_cast<long long>(o.from), n, o.threads,
+        o.steps ? "" : ", evaluation ",
         o.steps                              ? ""
         : o.eval_exact && o.eval_long_double ? "exact and long double"
         : o.eval_exact                       ? "exact"

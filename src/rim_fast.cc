@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -579,7 +580,7 @@ bool dd_steps_pass() {
   return sums && product && halves;
 }
 
-// The whole approximations on a few arguments, bit for bit: every double
+// The whole approximations of both stages on a few arguments, bit for bit: every double
 // operation on their paths is rounded on its own by IEEE 754, so these are
 // the results of every correct build on every platform (the tests check
 // them against MPFR within the bounds). A compiler that fuses any product
@@ -608,20 +609,47 @@ constexpr sin_cos_check sin_cos_checks[] = {
     {0x1.6p+2, {-0x1.693c94e0ab057p-1, 0x1.49447d34a5e8bp-56}, {0x1.6ad6c3c07d448p-1, 0x1.598876a8e32f8p-57}},
 };
 
+// The first stage's approximations (rim_first.cc), the same way: each
+// path of the arc sine (a table point, the series below 1/128, the
+// half-angle above 1/2) and of the sine and cosine.
+constexpr asin_check first_asin_checks[] = {
+    {0x1.1b374d05845dbp-1, {0x1.2c1b9df34aea3p-1, -0x1.c3950433c297p-56}},
+    {0x1.5p-3, {0x1.5186a00ade974p-3, 0x1.4d6p-59}},
+    {-0x1.fffffffffffffp-1, {-0x1.921fb50442d18p+0, -0x1.1a6263269b15cp-54}},
+    {0x1.8p-9, {0x1.80002400091cdp-9, -0x1.31p-68}},
+};
+constexpr sin_cos_check first_sin_cos_checks[] = {
+    {0x1p+0, {0x1.aed548f090ceep-1, 0x1.06374f48p-59}, {0x1.14a280fb5068cp-1, -0x1.b71edcc98p-55}},
+    {0x1.4p+1, {0x1.326af0dcfcab1p-1, -0x1.fd42734p-55}, {-0x1.9a2f7ef858b7dp-1, -0x1.587cfa9cp-56}},
+    {0x1.f6b2619f36532p+1,
+     {-0x1.6a284a3e04fbp-1, 0x1.916e62d0428p-55},
+     {-0x1.69eb80049f067p-1, -0x1.b45b34d3ap-60}},
+    {0x1.6p+2, {-0x1.693c94e0ab057p-1, 0x1.49447d34a5ecp-56}, {0x1.6ad6c3c07d448p-1, 0x1.598876a8e334p-57}},
+    {0x1.8p-11, {0x1.7ffffdc00001p-11, 0x1.99999p-66}, {0x1.fffff7000006cp-1, -0x1.0333332p-72}},
+};
+
 bool same(dd a, dd b) { return a.hi == b.hi && a.lo == b.lo; }
 
-bool approximations_pass() {
-  for (const asin_check& c : asin_checks) {
+// Each approximation on its checks: `asin` and `sin_cos` are the
+// functions of one stage.
+template <typename Asin, typename SinCos, std::size_t A, std::size_t S>
+bool stage_passes(Asin asin, SinCos sin_cos, const asin_check (&as)[A], const sin_cos_check (&scs)[S]) {
+  for (const asin_check& c : as) {
     volatile double q = c.q;  // computed at run time, not folded
-    if (!same(dd_asin(q), c.asin)) return false;
+    if (!same(asin(q), c.asin)) return false;
   }
-  for (const sin_cos_check& c : sin_cos_checks) {
+  for (const sin_cos_check& c : scs) {
     volatile double x = c.x;
     dd s{}, co{};
-    dd_sin_cos(x, &s, &co);
+    sin_cos(x, &s, &co);
     if (!same(s, c.sine) || !same(co, c.cosine)) return false;
   }
   return true;
+}
+
+bool approximations_pass() {
+  return stage_passes(dd_asin, dd_sin_cos, asin_checks, sin_cos_checks) &&
+         stage_passes(first_asin_value, first_sin_cos_value, first_asin_checks, first_sin_cos_checks);
 }
 
 }  // namespace

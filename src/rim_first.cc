@@ -53,6 +53,16 @@ double grid53(double d, bool* power_of_two) {
   return pow2(e);
 }
 
+// The whole number nearest t >= 0 (up to 2^31), halves up. Exactly: t - i
+// is exact for the whole part i (Sterbenz for i >= 1), so |t - i| <= 1/2
+// holds for the result, which adding a half and truncating does not
+// always give (t just below 1/2 plus 1/2 rounds to 1).
+int nearest_index(double t) {
+  int i = static_cast<int>(t);
+  if (t - i >= 0.5) ++i;
+  return i;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- the checks
@@ -164,7 +174,7 @@ bool first_quotient(std::int64_t dy, std::int64_t range, double* q) {
 // (terms falling by 2^-14) 1.1u, a^2's u, a * a^2's u, the product's u:
 // 5.1u 2^-16.5 = 2^-66.2; a + it is summed exactly.
 dd first_asin_small(double a) {
-  const int i = static_cast<int>(held(a * first_tables::asin_steps) + 0.5);  // the product is exact
+  const int i = nearest_index(a * first_tables::asin_steps);  // the product is exact
   if (i == 0) {
     const double z = held(a * a);
     const double p =
@@ -318,14 +328,14 @@ bool first_rule(int rule, double a, double* angolo) {
 // Then sin x and cos x follow from k mod 4 by swaps and negations, exact.
 // Returns k.
 int first_sin_cos_value(double x, dd* sine, dd* cosine) {
-  const int k = static_cast<int>(held(x * two_over_pi) + 0.5);
+  const int k = nearest_index(held(x * two_over_pi));
   const double kd = k;
   dd r = two_sum(x - held(kd * half_pi[0]), -held(kd * half_pi[1]));
   r = fast_two_sum(r.hi, r.lo - held(kd * half_pi[2]));
   const bool negative = r.hi < 0;
   if (negative) r = neg(r);
-  const int i = static_cast<int>(held(r.hi * first_tables::sin_steps) + 0.5);  // the product is exact
-  const double hh = r.hi - held(i * (1.0 / first_tables::sin_steps));          // exact
+  const int i = nearest_index(r.hi * first_tables::sin_steps);         // the product is exact
+  const double hh = r.hi - held(i * (1.0 / first_tables::sin_steps));  // exact
   const double hl = r.lo;
   const first_tables::sin_cos_point& pt = sin_cos[i];
   const dd S = pt.sine, C = pt.cosine;
