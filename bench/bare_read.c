@@ -1,8 +1,11 @@
 /* The least a run can do: read the used part of both ship files in large
  * blocks and, with "rewrite", write all 500 record pairs back in place.
  * With "log" it also empties a log in the directory and writes one line to
- * it, as every run of rimwrap must. The benchmark measures rimwrap against
- * it. */
+ * it, as every run of rimwrap must. With "durable" it makes the writes and
+ * syncs that a run moving all 500 needs to survive a power cut: the log
+ * emptied and synced, every position record and a sync, every ship record
+ * twice (its two steps) with a sync after each round, the log's line and
+ * a sync. The benchmark measures rimwrap against it. */
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
@@ -30,10 +33,27 @@ int main(int argc, char** argv) {
   int sfd = read_all(ship, ship_buf, sizeof ship_buf);
   int xfd = read_all(xy, xy_buf, sizeof xy_buf);
   if (sfd < 0 || xfd < 0) return 2;
-  int rewrite = 0, log = 0;
+  int rewrite = 0, log = 0, durable = 0;
   for (int i = 2; i < argc; ++i) {
     rewrite |= strcmp(argv[i], "rewrite") == 0;
     log |= strcmp(argv[i], "log") == 0;
+    durable |= strcmp(argv[i], "durable") == 0;
+  }
+  if (durable) {
+    char path[4096];
+    snprintf(path, sizeof path, "%s/rimwrap.log", argv[1]);
+    int fd = open(path, O_WRONLY | O_CREAT, 0666);
+    if (fd < 0 || ftruncate(fd, 0) != 0 || fdatasync(fd) != 0) return 4;
+    for (int i = 0; i < 500; ++i)
+      if (pwrite(xfd, xy_buf + 8 * i, 8, 8 * i) != 8) return 3;
+    if (fdatasync(xfd) != 0) return 3;
+    for (int step = 0; step < 2; ++step) {
+      for (int i = 0; i < 500; ++i)
+        if (pwrite(sfd, ship_buf + 2 + 107 * i, 107, 2 + 107 * i) != 107) return 3;
+      if (fdatasync(sfd) != 0) return 3;
+    }
+    if (write(fd, "done\n", 5) != 5 || fdatasync(fd) != 0) return 4;
+    close(fd);
   }
   if (log) {
     char path[4096];

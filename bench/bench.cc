@@ -1,8 +1,10 @@
 // Times whole runs of rimwrap on complete games, nobody moved and all 500
-// moved, beside a bare program that only reads both files (bare read) and
-// the same that also rewrites the 500 record pairs in place (bare rewrite,
-// bench/bare_read.c with "rewrite"), and reports the ratios against their
-// goals (1.3 and 2), the system calls per run and
+// moved, beside a bare program that only reads both files (bare read), the
+// same that also rewrites the 500 record pairs in place (bare rewrite,
+// bench/bare_read.c with "rewrite"), and the same making every write and
+// sync of a durable run (with "durable": the floor of a run that must
+// survive a power cut), and reports the ratios against their goals (1.3,
+// 2 and 1.2), the system calls per run and
 // the peak memory with and without a 100 MB tail after slot 500; and what
 // the syncs that make a run durable cost there: the same rewrite in this
 // process with and without the syncs a run makes (the emptied log, shipxy.hst
@@ -193,8 +195,13 @@ int main(int argc, char** argv) {
   const double bare_rewrite = median_seconds({bare, d, "rewrite"}, runs, all_beyond, dir);
   all_beyond(dir);
   const long calls_all = syscalls(wrap, dir);
+  const double bare_durable = median_seconds({bare, d, "durable"}, runs, all_beyond, dir);
   std::printf("all 500 moved: rimwrap %8.1f us   bare rewrite %8.1f us   ratio %.2f (goal at most 2.00)\n",
               all * 1e6, bare_rewrite * 1e6, all / bare_rewrite);
+  std::printf(
+      "               bare rewrite with a durable run's writes and syncs %8.1f us   ratio %.2f "
+      "(goal at most 1.20)\n",
+      bare_durable * 1e6, all / bare_durable);
 
   all_beyond(dir);
   const int sync_runs = std::max(5, runs / 10);

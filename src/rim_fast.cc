@@ -1,6 +1,8 @@
 // The geometry's fast path: every step of c_out_of_range with exact
-// integer arithmetic where the step is rational, and double-double
-// approximations, certified, where it is not. See wrap_offset_fast.
+// integer arithmetic where the step is rational, and certified
+// approximations where it is not: the first stage's (rim_first.cc) where
+// they decide, and the double-double ones here where they do not. See
+// wrap_offset_fast.
 //
 // Dekker's product and Veltkamp's split are exact, and the error bounds
 // that the certification rests on hold, only when every double operation is
@@ -524,22 +526,32 @@ bool fast_rule(int rule, fast_steps* st) {
   return certify_rn64(sine, &st->sine, &st->room) && certify_rn64(cosine, &st->cosine, &st->room);
 }
 
-// The steps of c_out_of_range, exactly:
-//  - q = dy / range: the quotient of two whole numbers, computed to 66 bits
-//    or more with a sticky bit for the remainder, then rounded to 64 and to
-//    53 bits as integers;
-//  - angolo = asin(q): the double-double approximation, certified by
-//    certify_rn64 (error below fast_bound::asin, under 2^-93.8,
-//    claimed 2^-80), then rounded to 53;
-//  - the quadrant rules: the sum of two doubles is a whole multiple of
-//    2^-69 (|angolo| >= asin(1/range) > 2^-17), so it is formed exactly as
-//    a 128-bit integer and rounded to 64 and then 53 bits;
-//  - sin and cos of the double angolo: double-double, certified (error
-//    below fast_bound::sin_cos, under 2^-99.5, claimed 2^-80);
+// The steps of c_out_of_range, exactly, each decided by the first stage
+// (rim_first.cc) where its bound can, and by the double-double one here
+// where not:
+//  - q = dy / range: the double quotient, where its remainder shows that
+//    rounding to 64 bits first cannot change it; otherwise the quotient of
+//    two whole numbers, computed to 66 bits or more with a sticky bit for
+//    the remainder, then rounded to 64 and to 53 bits as integers;
+//  - angolo = asin(q): the first stage's arc sine, certified for the
+//    rounding to 64 and then 53 bits (error below first_bound::asin, about
+//    2^-61.9); otherwise the double-double one, certified by certify_rn64
+//    (error below fast_bound::asin, under 2^-93.8, claimed 2^-80), then
+//    rounded to 53;
+//  - the quadrant rules: the exact sum of two doubles (two_sum), where its
+//    low part shows that rounding to 64 bits first cannot change the
+//    double; otherwise, as the sum is a whole multiple of 2^-69 (|angolo|
+//    >= asin(1/range) > 2^-17), formed exactly as a 128-bit integer and
+//    rounded to 64 and then 53 bits;
+//  - sin and cos of the double angolo: the first stage's (errors below
+//    first_bound::sine and first_bound::cosine, about 2^-72.2 and 2^-82),
+//    certified for the rounding to 64 bits; otherwise double-double,
+//    certified (error below fast_bound::sin_cos, under 2^-99.5, claimed
+//    2^-80);
 //  - r1 times the 64-bit sine or cosine: an exact integer product rounded
 //    to 64 bits and truncated toward zero, as integers.
-// So every result is the correctly rounded one as soon as the two
-// certifications succeed; where either cannot, the answer is false and
+// So every result is the correctly rounded one as soon as the
+// certifications succeed; where one cannot, the answer is false and
 // wrap_offset_mpfr decides. Nothing here depends on the size of dy and
 // range beyond |dy| <= range < 2^17 (the quotient's dividend of at most
 // 84 bits, the 2^-69 grid of the rules), so positions far apart, with

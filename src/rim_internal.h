@@ -33,8 +33,10 @@ int quadrant_rule(std::int64_t dx, std::int64_t dy);
 rim_offset wrap_offset_mpfr(std::int64_t dy, std::int64_t range, int rule, std::int64_t r1);
 
 // The same offsets from exact integer arithmetic and certified
-// double-double approximations of the arc sine, sine and cosine (the rule
-// and its bound are beside the code in rim_fast.cc). Returns false, leaving
+// approximations of the arc sine, sine and cosine: a first stage in
+// doubles with a little more (rim_first.cc), and double-double ones where
+// it cannot decide (rim_fast.cc; each rule and bound beside its code).
+// Returns false, leaving
 // `out` alone, where a certification fails or the fast path's self-test
 // failed in this run; whether it does depends on dy, range and the rule
 // only, never on r1.
