@@ -19,13 +19,14 @@
 # Hypotheses that Gappa cannot see:
 #  - A = x sqrt(1 - x0^2) and B = x0 sqrt(1 - x^2) lie in [0, 1/2], and
 #    |A - B| = |y| <= 0.0091: |asin x - asin x0| <= (1/128) / sqrt(3/4);
-#  - the table's entries: sqrt(1 - x0^2) within 12.11 u^2, its add's
-#    half and the compile-time root's 10.6 (cos_point.g), and asin(x0)
-#    within fast_bound::asin_point (asin_point.g). The comment's sum uses
-#    this 12.11, as this proof does; fast_bound::cos_point rounds it up to
-#    12.2, and with 12.2 the same chain reaches 2219.3 u^2, above 2216;
-#  - dd_sqrt of an input with relative error e1 is the root of that input
-#    times (1 + e2), which is written so;
+#  - the table's entries: sqrt(1 - x0^2) from its add's error ea3 and the
+#    compile-time root's es3, as in cos_point.g, and asin(x0) within
+#    fast_bound::asin_point (asin_point.g). The comment's sum takes the
+#    root's error so, 12.11 u^2, as this proof does; with
+#    fast_bound::cos_point's 12.2 instead the same chain reaches
+#    2219.3 u^2, above 2216;
+#  - dd_sqrt of an input with relative error e is the root of that input
+#    times (1 + its own error), which is written so;
 #  - Ax = asin x >= x >= 1/128, and A0 = asin x0 <= 2.000062 asin x: the
 #    ratio is largest at i = 1, x = 1/128, where it is asin(1/64) /
 #    asin(1/128) = 2.000061 (the comment's 2, argued from convexity, is
@@ -39,9 +40,9 @@
 #    (asin_series.g; |Y| < 0.1306).
 u2 = 0x1p-106;
 
-# y as computed: A from the table's root and mul_d, B from the run-time
+# y as computed: A from the table's root (its add's error ea3) and mul_d, B from the run-time
 # root of 1 - x^2 (its add's error e1) and mul_d, then the add.
-Ac = A * (1 + e3 * u2) * (1 + e4 * u2);
+Ac = A * sqrt(1 + ea3 * u2) * (1 + es3 * u2) * (1 + e4 * u2);
 Bc = B * sqrt(1 + e1 * u2) * (1 + e2 * u2) * (1 + e5 * u2);
 Y = (Ac - Bc) * (1 + e6 * u2);
 y = A - B;
@@ -55,7 +56,7 @@ R = (T + S) * (1 + e9 * u2);
 
 { A in [0, 0.5] /\ B in [0, 0.5] /\ A - B in [-0.0091, 0.0091]
   /\ Ax in [1b-7, 0.5236] /\ A0 / Ax in [0, 2.000062]
-  /\ e1 in [-3.01, 3.01] /\ e2 in [-5.3, 5.3] /\ e3 in [-12.11, 12.11] /\ e4 in [-3.01, 3.01]
+  /\ e1 in [-3.01, 3.01] /\ e2 in [-5.3, 5.3] /\ ea3 in [-3.01, 3.01] /\ es3 in [-10.6, 10.6] /\ e4 in [-3.01, 3.01]
   /\ e5 in [-3.01, 3.01] /\ e6 in [-3.01, 3.01] /\ e8 in [-226, 226] /\ e9 in [-3.01, 3.01]
   /\ ky in [0, 1.0001] /\ tr in [-0.01, 0.01] /\ s in [-159, 159]
   -> (Y - y) * 0x1p106 in [-12.6, 12.6]
@@ -64,7 +65,7 @@ R = (T + S) * (1 + e9 * u2);
 # y's error is absolute: A's and B's relative errors times their sizes,
 # and the add's relative error of the small difference.
 (Y - y) * 0x1p106 ->
-  (A * (((1 + e3 * u2) * (1 + e4 * u2) - 1) * 0x1p106)
+  (A * ((sqrt(1 + ea3 * u2) * (1 + es3 * u2) * (1 + e4 * u2) - 1) * 0x1p106)
    - B * ((sqrt(1 + e1 * u2) * (1 + e2 * u2) * (1 + e5 * u2) - 1) * 0x1p106)) * (1 + e6 * u2)
   + (A - B) * e6;
 # The result's error relative to asin x: the table's, weighted by
