@@ -20,15 +20,24 @@
 // MPFR at 64 bits (53 where a double is stored), and the truncated
 // products for a few radii per triple. Ranges up to 92,680, the largest
 // truncated distance of two 16-bit positions; differences up to 65,535.
+// It counts which stage decided each value: the first (rim_first.cc) or
+// the double-double one (rim_fast.cc).
 //
-//   rim_search [--check offsets|steps] [--eval exact|long-double|both] [--threads N]
+// --check stages: the same triples through the fast path alone, counting
+// the stages and filing the hard triples with no comparison, so that the
+// hardest cases of a large domain are found quickly; the steps check then
+// takes them as a cases file.
+//
+//   rim_search [--check offsets|steps|stages] [--eval exact|long-double|both] [--threads N]
 //              [--dy-stride S --dy-from K] [--range-from A] [--range-to B]
 //              [--write-hardest FILE] [--cases FILE]
 //
-// --write-hardest FILE (steps only) writes the hardest triples of the
+// --write-hardest FILE (steps and stages) writes the hardest triples of the
 // search to FILE, one "dy range rule" line each, sorted: those the fast
-// path left to MPFR and those whose certified values came within
-// hardest_room bits of a rounding boundary they could not have decided.
+// path left to MPFR, those whose double-double values came within
+// hardest_room bits of a rounding boundary they could not have decided,
+// and those whose first-stage values came within hardest_first_slack times
+// their margin of one.
 // --cases FILE (steps only) runs the steps check on the triples of such a
 // file, instead of a range of dy values: every build checks the hardest
 // cases of the whole domain this way.
@@ -70,6 +79,9 @@ constexpr std::int64_t max_range = 92680;    // isqrt(2 * 65535^2)
 struct counts {
   std::int64_t triples = 0, cases = 0, mismatches = 0, fallbacks = 0;
   std::int64_t values = 0, products = 0;  // the steps check
+  // Which stage decided: [0] the first, [1] the double-double one; the arc
+  // sine counted per (dy, range) pair, the sine and cosine per triple.
+  std::int64_t asin_by[2] = {}, sin_cos_by[2] = {};
   void add(const counts& o) {
     triples += o.triples;
     cases += o.cases;
@@ -77,11 +89,15 @@ struct counts {
     fallbacks += o.fallbacks;
     values += o.values;
     products += o.products;
+    for (int k = 0; k < 2; ++k) {
+      asin_by[k] += o.asin_by[k];
+      sin_cos_by[k] += o.sin_cos_by[k];
+    }
   }
 };
 
 struct options {
-  bool steps = false;
+  bool steps = false, stages_only = false;
   bool eval_exact = true, eval_long_double = false;
   int threads = 8;
   std::int64_t stride = 1, from = 0;
@@ -89,17 +105,22 @@ struct options {
   std::string write_hardest, cases;
 };
 
-// A certified value within this many bits of its margin makes its triple a
-// hard case; --write-hardest writes them with their room (-1 for those left
-// to MPFR), so that the file kept can take any part of them.
+// A double-double value within this many bits of its margin, or a first
+// stage value within this ratio of its margin, makes its triple a hard
+// case; --write-hardest writes them with how close they came, so that the
+// file kept can take any part of them.
 constexpr int hardest_room = 3;
+constexpr double hardest_first_slack = 1.02;
 
-// A triple for the hardest-cases file, and the rules of one (dy, range)
-// pair that a cases file asks for.
+// A triple for the hardest-cases file: left to MPFR, or hard for the
+// double-double stage (room) or for the first (slack); and the rules of one
+// (dy, range) pair that a cases file asks for.
 struct hard_case {
   std::int64_t dy, range;
   int rule, room;
+  double slack;
 };
+constexpr int room_mpfr = -1, room_first = 1000;
 struct pair_case {
   std::int64_t dy, range;
   unsigned rules;  // bit r - 1 for rule r
@@ -290,6 +311,34 @@ void report_step_mismatch(shared_state& st, const char* what, std::int64_t dy, s
   print_line(st, line);
 }
 
+// Files a triple among the hard ones where it is: left to MPFR, or close
+// to a rounding boundary in the double-double stage or the first.
+void file_hard(std::int64_t dy, std::int64_t range, int rule, bool certified, const fast_steps& f,
+               std::vector<hard_case>* hard) {
+  if (hard == nullptr) return;
+  if (!certified)
+    hard->push_back({dy, range, rule, room_mpfr, 0});
+  else if (f.room <= hardest_room)
+    hard->push_back({dy, range, rule, f.room, 0});
+  else if (f.first_slack <= hardest_first_slack)
+    hard->push_back({dy, range, rule, room_first, f.first_slack});
+}
+
+// --check stages: one (dy, range) pair's stages counted and its hard
+// triples filed, with no comparison (the steps check then takes the hard
+// ones as a cases file).
+void stages_pair(std::int64_t dy, std::int64_t range, const int* rules, int n_rules, const fast_steps& fast,
+                 bool asin_certified, counts& c, std::vector<hard_case>* hard) {
+  if (fast.asin_stage > 0) ++c.asin_by[fast.asin_stage - 1];
+  for (int i = 0; i < n_rules; ++i) {
+    fast_steps f = fast;
+    const bool certified = asin_certified && fast_rule(rules[i], &f);
+    if (asin_certified && f.sin_cos_stage > 0) ++c.sin_cos_by[f.sin_cos_stage - 1];
+    if (!certified) ++c.fallbacks;
+    file_hard(dy, range, rules[i], certified, f, hard);
+  }
+}
+
 // One (dy, range) pair: q and the arc sine once, then each realisable rule
 // among `wanted` (bit r - 1 for rule r). The hardest triples go to `hard`
 // where it is given.
@@ -308,6 +357,10 @@ void steps_pair(shared_state& st, mpfr_steps& m, std::int64_t dy, std::int64_t r
 
   fast_steps fast{};
   const bool asin_certified = fast_quotient(dy, range, &fast);
+  if (st.opt.stages_only) {
+    stages_pair(dy, range, rules, n_rules, fast, asin_certified, c, hard);
+    return;
+  }
   mpfr_set_si(m.q64, static_cast<long>(dy), MPFR_RNDN);
   mpfr_div_si(m.q64, m.q64, static_cast<long>(range), MPFR_RNDN);
   mpfr_set(m.q, m.q64, MPFR_RNDN);
@@ -317,16 +370,20 @@ void steps_pair(shared_state& st, mpfr_steps& m, std::int64_t dy, std::int64_t r
     report_step_mismatch(st, "q", dy, range, 0, 0);
     return;
   }
+  if (fast.asin_stage > 0) ++c.asin_by[fast.asin_stage - 1];
   if (!asin_certified) {
     c.fallbacks += n_rules;
     if (hard != nullptr)
-      for (int i = 0; i < n_rules; ++i) hard->push_back({dy, range, rules[i], -1});
+      for (int i = 0; i < n_rules; ++i) hard->push_back({dy, range, rules[i], room_mpfr, 0});
     return;
   }
   mpfr_asin(m.asin64, m.q, MPFR_RNDN);
   mpfr_set(m.asin_d, m.asin64, MPFR_RNDN);
-  c.values += 2;
-  if (!same_ext(m, fast.asin, m.asin64) || mpfr_cmp_d(m.asin_d, fast.asin_angolo) != 0) {
+  // The first stage decides the stored double directly; the double-double
+  // stage the extended value too.
+  c.values += fast.asin_stage == 2 ? 2 : 1;
+  if ((fast.asin_stage == 2 && !same_ext(m, fast.asin, m.asin64)) ||
+      mpfr_cmp_d(m.asin_d, fast.asin_angolo) != 0) {
     ++c.mismatches;
     report_step_mismatch(st, "the arc sine", dy, range, 0, 0);
     return;
@@ -336,6 +393,7 @@ void steps_pair(shared_state& st, mpfr_steps& m, std::int64_t dy, std::int64_t r
     const int rule = rules[i];
     fast_steps f = fast;
     const bool certified = fast_rule(rule, &f);
+    if (f.sin_cos_stage > 0) ++c.sin_cos_by[f.sin_cos_stage - 1];
     if (rule == 1 || rule == 4) {
       mpfr_add(m.rule64, m.pi, m.asin_d, MPFR_RNDN);
       mpfr_set(m.angolo, m.rule64, MPFR_RNDN);
@@ -351,8 +409,7 @@ void steps_pair(shared_state& st, mpfr_steps& m, std::int64_t dy, std::int64_t r
       report_step_mismatch(st, "the angle after the rule", dy, range, rule, 0);
       continue;
     }
-    if (hard != nullptr && (!certified || f.room <= hardest_room))
-      hard->push_back({dy, range, rule, certified ? f.room : -1});
+    file_hard(dy, range, rule, certified, f, hard);
     if (!certified) {
       ++c.fallbacks;
       continue;
@@ -387,10 +444,9 @@ void steps_dy(shared_state& st, mpfr_steps& m, std::int64_t dy, counts& c, std::
     steps_pair(st, m, dy, range, 0xf, c, hard);
 }
 
-// Reads a cases file ("dy range rule" lines, a fourth number, the room,
-// allowed and ignored; # starts a comment) into
-// pairs, each with the rules asked for; false, with a message, on a line
-// it cannot use.
+// Reads a cases file ("dy range rule" lines, then anything after a blank:
+// how hard the triple is; # starts a comment) into pairs, each with the
+// rules asked for; false, with a message, on a line it cannot use.
 bool read_cases(const std::string& path, std::vector<pair_case>* pairs, std::int64_t* listed) {
   std::FILE* f = std::fopen(path.c_str(), "r");
   if (f == nullptr) {
@@ -404,11 +460,10 @@ bool read_cases(const std::string& path, std::vector<pair_case>* pairs, std::int
     ++number;
     if (line[0] == '#' || line[0] == '\n') continue;
     long long dy = 0, range = 0;
-    int rule = 0, room = 0;
-    char end = 0;
-    ok = (std::sscanf(line, "%lld %lld %d %d%c", &dy, &range, &rule, &room, &end) == 5 ||
-          std::sscanf(line, "%lld %lld %d%c", &dy, &range, &rule, &end) == 4) &&
-         end == '\n' && rule >= 1 && rule <= 4 && range >= 1 && range <= max_range &&
+    int rule = 0, used = 0;
+    ok = std::sscanf(line, "%lld %lld %d%n", &dy, &range, &rule, &used) == 3 &&
+         (line[used] == ' ' || line[used] == '\n') && std::strchr(line, '\n') != nullptr && rule >= 1 &&
+         rule <= 4 && range >= 1 && range <= max_range &&
          std::llabs(dy) <= std::min<long long>(range, max_diff);
     if (!ok) break;
     ++*listed;
@@ -433,10 +488,19 @@ bool write_hardest(const std::string& path, std::vector<hard_case> hard) {
     std::fprintf(stderr, "rim_search: cannot create %s: %s\n", path.c_str(), std::strerror(errno));
     return false;
   }
-  std::fprintf(f, "# dy range rule room: the hardest triples of the steps check (room -1: left to MPFR)\n");
-  for (const hard_case& h : hard)
-    std::fprintf(f, "%lld %lld %d %d\n", static_cast<long long>(h.dy), static_cast<long long>(h.range),
-                 h.rule, h.room);
+  std::fprintf(f,
+               "# dy range rule, and how hard: \"mpfr\" left to MPFR, \"second R\" certified by the\n"
+               "# double-double stage with R bits of room, \"first S\" by the first stage with its\n"
+               "# distance from a rounding boundary S times its error margin\n");
+  for (const hard_case& h : hard) {
+    std::fprintf(f, "%lld %lld %d ", static_cast<long long>(h.dy), static_cast<long long>(h.range), h.rule);
+    if (h.room == room_mpfr)
+      std::fprintf(f, "mpfr\n");
+    else if (h.room == room_first)
+      std::fprintf(f, "first %.4f\n", h.slack);
+    else
+      std::fprintf(f, "second %d\n", h.room);
+  }
   const bool ok = std::fflush(f) == 0 && std::ferror(f) == 0;
   if (std::fclose(f) != 0 || !ok) {
     std::fprintf(stderr, "rim_search: cannot write %s\n", path.c_str());
@@ -455,6 +519,12 @@ void print_counts(const options& o, const char* which, const counts& c) {
         static_cast<long long>(c.triples), static_cast<long long>(c.values),
         static_cast<long long>(c.products), static_cast<long long>(c.fallbacks),
         static_cast<long long>(c.mismatches));
+    std::printf(
+        "stages: the arc sine of %lld (dy, range) pairs decided by the first stage, %lld by the "
+        "double-double one; the sine and cosine of %lld triples by the first, %lld by the double-double "
+        "one\n",
+        static_cast<long long>(c.asin_by[0]), static_cast<long long>(c.asin_by[1]),
+        static_cast<long long>(c.sin_cos_by[0]), static_cast<long long>(c.sin_cos_by[1]));
     return;
   }
   std::printf("%s evaluation: %lld (dy, range, rule) triples, %lld whole-offset cases, %lld mismatches\n",
@@ -522,10 +592,11 @@ bool parse_int(const char* s, std::int64_t* v) {
 }
 
 int usage() {
-  std::fprintf(stderr,
-               "usage: rim_search [--check offsets|steps] [--eval exact|long-double|both] [--threads N]\n"
-               "                  [--dy-stride S] [--dy-from K] [--range-from A] [--range-to B]\n"
-               "                  [--write-hardest FILE] [--cases FILE]\n");
+  std::fprintf(
+      stderr,
+      "usage: rim_search [--check offsets|steps|stages] [--eval exact|long-double|both] [--threads N]\n"
+      "                  [--dy-stride S] [--dy-from K] [--range-from A] [--range-to B]\n"
+      "                  [--write-hardest FILE] [--cases FILE]\n");
   return 2;
 }
 
@@ -536,8 +607,9 @@ bool parse_options(int argc, char** argv, options* o) {
     std::int64_t v = 0;
     if (i + 1 >= argc) return false;
     const std::string val = argv[++i];
-    if (a == "--check" && (val == "offsets" || val == "steps")) {
-      o->steps = val == "steps";
+    if (a == "--check" && (val == "offsets" || val == "steps" || val == "stages")) {
+      o->steps = val != "offsets";
+      o->stages_only = val == "stages";
     } else if (a == "--eval" && (val == "exact" || val == "long-double" || val == "both")) {
       o->eval_exact = val != "long-double";
       o->eval_long_double = val != "exact";
@@ -603,9 +675,12 @@ int main(int argc, char** argv) {
     std::printf(
         "rim_search: %s check, ranges %lld to %lld, dy with (dy + 32767) mod %lld == %lld (%zu values), "
         "%d threads%s%s\n",
-        o.steps ? "steps" : "whole offsets", static_cast<long long>(o.range_from),
-        static_cast<long long>(o.range_to), static_cast<long long>(o.stride), static_cast<long long>(o.from),
-        n, o.threads, o.steps ? "" : ", evaluation ",
+        o.stages_only ? "stages"
+        : o.steps     ? "steps"
+                      : "whole offsets",
+        static_cast<long long>(o.range_from), static_cast<long long>(o.range_to),
+        static_cast<long long>(o.stride), static_cast<long long>(o.from), n, o.threads,
+        o.steps ? "" : ", evaluation ",
         o.steps                              ? ""
         : o.eval_exact && o.eval_long_double ? "exact and long double"
         : o.eval_exact                       ? "exact"
@@ -626,12 +701,19 @@ int main(int argc, char** argv) {
   if (o.eval_exact) print_counts(o, "exact", st.total_exact);
   if (o.eval_long_double) print_counts(o, "long double", st.total_long_double);
   if (!o.write_hardest.empty()) {
-    std::int64_t by_room[hardest_room + 2] = {};
-    for (const hard_case& h : st.hardest) ++by_room[h.room + 1];
+    std::int64_t by_room[hardest_room + 2] = {}, first = 0;
+    for (const hard_case& h : st.hardest) {
+      if (h.room == room_first)
+        ++first;
+      else
+        ++by_room[h.room + 1];
+    }
     std::printf("hard triples: %lld left to MPFR", static_cast<long long>(by_room[0]));
     for (int r = 0; r <= hardest_room; ++r)
-      std::printf(", %lld with room %d", static_cast<long long>(by_room[r + 1]), r);
-    std::printf("; written to %s\n", o.write_hardest.c_str());
+      std::printf(", %lld with room %d in the double-double stage", static_cast<long long>(by_room[r + 1]),
+                  r);
+    std::printf(", %lld within %.2f times the margin in the first stage; written to %s\n",
+                static_cast<long long>(first), hardest_first_slack, o.write_hardest.c_str());
     if (!write_hardest(o.write_hardest, std::move(st.hardest))) return 2;
   }
   std::printf("%.1f s\n", secs);

@@ -45,8 +45,10 @@
 #ifndef RIMWRAP_RIM_DD_H
 #define RIMWRAP_RIM_DD_H
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <type_traits>
 
 static_assert(FLT_EVAL_METHOD == 0, "double-double arithmetic needs double operations rounded to double");
@@ -131,6 +133,18 @@ constexpr dd two_prod(double a, double b) {
 }
 
 constexpr dd neg(dd a) { return {-a.hi, -a.lo}; }
+
+// 2^e as a double, for -1022 <= e <= 1023.
+inline double pow2(int e) { return std::bit_cast<double>(static_cast<std::uint64_t>(1023 + e) << 52); }
+
+// Splits a finite nonzero normal double into its significand and exponent:
+// |d| = m 2^e with 2^52 <= m < 2^53.
+inline void decompose(double d, std::uint64_t* m, int* e) {
+  const auto bits = std::bit_cast<std::uint64_t>(d);
+  const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+  *m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  *e = biased - 1075;
+}
 
 // The accurate double-word sum (Joldes, Muller and Popescu, "Tight and
 // rigorous error bounds for basic building blocks of double-word

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -45,9 +46,6 @@ constexpr double half_pi_3 = -0x1.f1976b7ed8fbcp-110;
 constexpr dd half_pi{half_pi_1, half_pi_2};
 // The double nearest to 2 / pi, for the reduction's multiple of pi / 2.
 constexpr double two_over_pi = 0x1.45f306dc9c883p-1;
-
-// 2^e as a double, for -1022 <= e <= 1023.
-double pow2(int e) { return std::bit_cast<double>(static_cast<std::uint64_t>(1023 + e) << 52); }
 
 int bit_width(u128 v) {
   const auto high = static_cast<std::uint64_t>(v >> 64);
@@ -77,14 +75,6 @@ double round_twice(u128 m, int e, bool negative) {
   round_to_bits(&m, &e, 53);
   const double v = static_cast<double>(static_cast<std::uint64_t>(m)) * pow2(e);
   return negative ? -v : v;
-}
-
-// Splits a finite nonzero double into its significand and exponent.
-void decompose(double d, std::uint64_t* m, int* e) {
-  const auto bits = std::bit_cast<std::uint64_t>(d);
-  const int biased = static_cast<int>((bits >> 52) & 0x7ff);
-  *m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
-  *e = biased - 1075;
 }
 
 // Adds d * 2^s, truncated toward zero to a whole number, to acc.
@@ -456,11 +446,12 @@ std::int64_t truncated_product(std::int64_t r1, const ext& v) {
   return v.negative ? -whole : whole;
 }
 
-// q = dy / range, as the quotient of two whole numbers computed to 66 bits
-// or more with a sticky bit for the remainder, then rounded to 64 and to 53
-// bits as integers; and angolo = asin(q), the double-double arc sine
-// certified by certify_rn64 and rounded to 53 bits. False where the arc
-// sine cannot be certified.
+// q = dy / range: from the double quotient where the first stage decides
+// it, and otherwise as the quotient of two whole numbers computed to 66
+// bits or more with a sticky bit for the remainder, then rounded to 64 and
+// to 53 bits as integers. Then angolo = asin(q): the first stage's, or the
+// double-double arc sine certified by certify_rn64 and rounded to 53 bits.
+// False where neither stage can certify the arc sine.
 bool fast_quotient(std::int64_t dy, std::int64_t range, fast_steps* st) {
   // q = dy / range.
   const auto n = static_cast<std::uint64_t>(dy < 0 ? -dy : dy);
@@ -468,7 +459,7 @@ bool fast_quotient(std::int64_t dy, std::int64_t range, fast_steps* st) {
   st->q = 0;
   if (n == d) {
     st->q = dy < 0 ? -1.0 : 1.0;
-  } else if (n != 0) {
+  } else if (n != 0 && !first_quotient(dy, range, &st->q)) {
     const int k = 67 + static_cast<int>(std::bit_width(d)) - static_cast<int>(std::bit_width(n));
     const u128 num = u128{n} << k;
     u128 quot = num / d;
@@ -478,25 +469,30 @@ bool fast_quotient(std::int64_t dy, std::int64_t range, fast_steps* st) {
 
   // angolo = asin(q), stored.
   st->room = 128;
+  st->first_slack = 0x1p1000;
   st->asin = {0, 0, false};
   st->asin_angolo = 0;
-  if (st->q != 0) {
-    if (!certify_rn64(dd_asin(st->q), &st->asin, &st->room)) return false;
-    st->asin_angolo = round_twice(st->asin.m, st->asin.e, st->asin.negative);
+  st->asin_stage = 0;
+  if (st->q == 0) return true;
+  if (first_asin(st->q, &st->asin_angolo, &st->first_slack)) {
+    st->asin_stage = 1;
+    return true;
   }
+  st->asin_stage = 2;
+  if (!certify_rn64(dd_asin(st->q), &st->asin, &st->room)) return false;
+  st->asin_angolo = round_twice(st->asin.m, st->asin.e, st->asin.negative);
   return true;
 }
 
-// The quadrant rule on the stored arc sine, as a sum of two doubles formed
-// exactly on the 2^-69 grid and rounded to 64 and then 53 bits; then the
-// certified sine and cosine of the result. False where either cannot be
-// certified.
+// The quadrant rule on the stored arc sine: the first stage's two_sum
+// where it decides, and otherwise as a sum of two doubles formed exactly on
+// the 2^-69 grid and rounded to 64 and then 53 bits. Then the sine and
+// cosine: the first stage's, or the double-double ones, certified. False
+// where neither stage can certify them.
 bool fast_rule(int rule, fast_steps* st) {
   // The quadrant rule, from a double constant and the stored angolo.
   double angolo = st->asin_angolo;
-  if (rule == 3) {
-    angolo = -angolo;
-  } else if (rule == 1 || rule == 2 || rule == 4) {
+  if (!first_rule(rule, angolo, &angolo)) {
     const double constant = rule == 2 ? two_pi_d : pi_d;
     const double term = rule == 2 ? -angolo : angolo;
     if (term != 0) {
@@ -514,11 +510,15 @@ bool fast_rule(int rule, fast_steps* st) {
   st->angolo = angolo;
 
   // The sine and the cosine.
+  st->sin_cos_stage = 0;
   if (angolo == 0) {
     st->sine = {0, 0, false};  // sin 0 = 0, cos 0 = 1, exactly
     st->cosine = {std::uint64_t{1} << 63, -63, false};
     return true;
   }
+  st->sin_cos_stage = 1;
+  if (first_sin_cos(angolo, &st->sine, &st->cosine, &st->first_slack)) return true;
+  st->sin_cos_stage = 2;
   dd sine{}, cosine{};
   dd_sin_cos(angolo, &sine, &cosine);
   return certify_rn64(sine, &st->sine, &st->room) && certify_rn64(cosine, &st->cosine, &st->room);
@@ -580,7 +580,7 @@ bool dd_steps_pass() {
   return sums && product && halves;
 }
 
-// The whole approximations on a few arguments, bit for bit: every double
+// The whole approximations of both stages on a few arguments, bit for bit: every double
 // operation on their paths is rounded on its own by IEEE 754, so these are
 // the results of every correct build on every platform (the tests check
 // them against MPFR within the bounds). A compiler that fuses any product
@@ -609,20 +609,47 @@ constexpr sin_cos_check sin_cos_checks[] = {
     {0x1.6p+2, {-0x1.693c94e0ab057p-1, 0x1.49447d34a5e8bp-56}, {0x1.6ad6c3c07d448p-1, 0x1.598876a8e32f8p-57}},
 };
 
+// The first stage's approximations (rim_first.cc), the same way: each
+// path of the arc sine (a table point, the series below 1/128, the
+// half-angle above 1/2) and of the sine and cosine.
+constexpr asin_check first_asin_checks[] = {
+    {0x1.1b374d05845dbp-1, {0x1.2c1b9df34aea3p-1, -0x1.c3950433c297p-56}},
+    {0x1.5p-3, {0x1.5186a00ade974p-3, 0x1.4d6p-59}},
+    {-0x1.fffffffffffffp-1, {-0x1.921fb50442d18p+0, -0x1.1a6263269b15cp-54}},
+    {0x1.8p-9, {0x1.80002400091cdp-9, -0x1.31p-68}},
+};
+constexpr sin_cos_check first_sin_cos_checks[] = {
+    {0x1p+0, {0x1.aed548f090ceep-1, 0x1.06374f48p-59}, {0x1.14a280fb5068cp-1, -0x1.b71edcc98p-55}},
+    {0x1.4p+1, {0x1.326af0dcfcab1p-1, -0x1.fd42734p-55}, {-0x1.9a2f7ef858b7dp-1, -0x1.587cfa9cp-56}},
+    {0x1.f6b2619f36532p+1,
+     {-0x1.6a284a3e04fbp-1, 0x1.916e62d0428p-55},
+     {-0x1.69eb80049f067p-1, -0x1.b45b34d3ap-60}},
+    {0x1.6p+2, {-0x1.693c94e0ab057p-1, 0x1.49447d34a5ecp-56}, {0x1.6ad6c3c07d448p-1, 0x1.598876a8e334p-57}},
+    {0x1.8p-11, {0x1.7ffffdc00001p-11, 0x1.99999p-66}, {0x1.fffff7000006cp-1, -0x1.0333332p-72}},
+};
+
 bool same(dd a, dd b) { return a.hi == b.hi && a.lo == b.lo; }
 
-bool approximations_pass() {
-  for (const asin_check& c : asin_checks) {
+// Each approximation on its checks: `asin` and `sin_cos` are the
+// functions of one stage.
+template <typename Asin, typename SinCos, std::size_t A, std::size_t S>
+bool stage_passes(Asin asin, SinCos sin_cos, const asin_check (&as)[A], const sin_cos_check (&scs)[S]) {
+  for (const asin_check& c : as) {
     volatile double q = c.q;  // computed at run time, not folded
-    if (!same(dd_asin(q), c.asin)) return false;
+    if (!same(asin(q), c.asin)) return false;
   }
-  for (const sin_cos_check& c : sin_cos_checks) {
+  for (const sin_cos_check& c : scs) {
     volatile double x = c.x;
     dd s{}, co{};
-    dd_sin_cos(x, &s, &co);
+    sin_cos(x, &s, &co);
     if (!same(s, c.sine) || !same(co, c.cosine)) return false;
   }
   return true;
+}
+
+bool approximations_pass() {
+  return stage_passes(dd_asin, dd_sin_cos, asin_checks, sin_cos_checks) &&
+         stage_passes(first_asin_value, first_sin_cos_value, first_asin_checks, first_sin_cos_checks);
 }
 
 }  // namespace

@@ -49,19 +49,26 @@ struct ext {
 };
 
 // The certified values of the fast path's steps for one direction:
-// q = dy / range stored as a double; asin(q) as an extended value and
-// stored as the double `asin_angolo`; `angolo` after the quadrant rule; and
-// the extended sine and cosine of `angolo`; and `room`, the least number
-// of bits by which a certified value's distance from a rounding boundary
-// exceeded its error margin (128 before any), which the search uses to
-// find the hardest cases.
+// q = dy / range stored as a double; asin(q) stored as the double
+// `asin_angolo`, and as an extended value where the double-double stage
+// decided it; `angolo` after the quadrant rule; the extended sine and
+// cosine of `angolo`. Which stage decided the arc sine and which the sine
+// and cosine (1 the first, 2 the double-double one, 0 where none was
+// needed: q = 0 or angolo = 0). `room`, the least number of bits by which
+// a double-double value's distance from a rounding boundary exceeded its
+// error margin (128 before any), and `first_slack`, the least ratio of
+// that distance to the margin among the first stage's values (above 1
+// where certified; 2^1000 before any): the search finds the hardest cases
+// of each stage by them.
 struct fast_steps {
   double q;
   ext asin;
   double asin_angolo;
   double angolo;
   ext sine, cosine;
+  int asin_stage, sin_cos_stage;
   int room;
+  double first_slack;
 };
 
 // The quotient and its arc sine, for range > 0 and |dy| <= range below
@@ -94,6 +101,39 @@ struct fast_bound {
 };
 static_assert(fast_bound::asin * 0x1p-106 < 0x1p-93 && fast_bound::sin_cos * 0x1p-106 < 0x1p-99,
               "the certification's 2^-80 needs a wide margin");
+
+// The first stage (rim_first.cc): each step in doubles with a little more,
+// decided where a bound proves the rounding, and otherwise left to the
+// double-double stage below. Each false leaves its output alone.
+//   first_quotient: q = dy / range rounded to 64 and then 53 bits, for
+//     0 < |dy| < range below 2^17, from the double quotient;
+//   first_asin: the stored arc sine of a double 0 < |q| <= 1;
+//   first_rule: the quadrant rule on the stored arc sine;
+//   first_sin_cos: the sine and cosine of a double 0 < angolo <= 7, each
+//     rounded to 64 bits.
+// `slack` takes the least ratio of a certified value's distance from its
+// rounding boundary to its error margin.
+bool first_quotient(std::int64_t dy, std::int64_t range, double* q);
+bool first_asin(double q, double* angolo, double* slack);
+bool first_rule(int rule, double asin_angolo, double* angolo);
+bool first_sin_cos(double angolo, ext* sine, ext* cosine, double* slack);
+
+// The first stage's relative error bounds, each derived line by line
+// beside its code in rim_first.cc and measured by the tests against MPFR:
+// the arc sine below 1/2 and over the whole range, the sine and cosine of
+// the reduced argument (after a swap of quadrant, the sine of the angle is
+// the cosine of the reduced argument).
+struct first_bound {
+  static constexpr double asin_small = 0x1.14p-64, asin = 0x1.14p-62;  // 2^-63.9, 2^-61.9
+  static constexpr double sine = 0x1.bep-73, cosine = 0x1p-82;         // 2^-72.2, 2^-82
+};
+// The first stage's approximations, for the tests of their bounds: asin a
+// for 0 <= a <= 1/2, asin q for |q| <= 1, and sin x, cos x for 0 < x <= 7
+// (returning the multiple k of pi/2 taken off: for odd k, the sine comes
+// from the cosine of the reduced argument and takes its bound).
+dd first_asin_small(double a);
+dd first_asin_value(double q);
+int first_sin_cos_value(double x, dd* sine, dd* cosine);
 
 // The approximations of the fast path, for the tests of their error bounds:
 // asin(q) for |q| <= 1, and asin x for 0 <= x <= 1/2 (its part below 1/2);

@@ -1,0 +1,195 @@
+// The first stage's error bounds (first_bound in rim_internal.h) measured
+// against MPFR at 128 bits, on the arguments where each approximation is
+// weakest: the switches between table points, the ends of each range, the
+// doubles nearest the multiples of pi/2, and the arguments the tool gives
+// (q and the angle after the quadrant rule of random triples). Each
+// measured error must lie within its bound; the margins are printed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <vector>
+// After <cstdint>, so that MPFR declares its intmax_t functions.
+#include <mpfr.h>
+
+#include "rim_first_tables.h"
+#include "rim_internal.h"
+
+namespace {
+
+// The relative error of a double-double against MPFR's value at 128 bits,
+// with the largest kept against its bound.
+struct first_meter {
+  const char* what;
+  double bound;
+  double max = 0;
+  mpfr_t exact, v;
+  first_meter(const char* w, double b) : what(w), bound(b) {
+    mpfr_inits2(128, exact, v, static_cast<mpfr_ptr>(nullptr));
+  }
+  ~first_meter() {
+    std::printf("%-40s largest 2^%.2f, bound 2^%.2f: margin %.1f bits\n", what, std::log2(max),
+                std::log2(bound), std::log2(bound / max));
+    mpfr_clears(exact, v, static_cast<mpfr_ptr>(nullptr));
+  }
+  first_meter(const first_meter&) = delete;
+  first_meter& operator=(const first_meter&) = delete;
+
+  // `exact` holds the value; a is the approximation of it.
+  void see(dd a, double arg) {
+    mpfr_set_d(v, a.hi, MPFR_RNDN);
+    mpfr_add_d(v, v, a.lo, MPFR_RNDN);  // exact: 128 bits hold both
+    mpfr_sub(v, v, exact, MPFR_RNDN);
+    mpfr_div(v, v, exact, MPFR_RNDN);
+    const double rel = std::fabs(mpfr_get_d(v, MPFR_RNDN));
+    max = std::max(max, rel);
+    EXPECT_LE(rel, bound) << what << " at " << std::hexfloat << arg;
+  }
+};
+
+// q and the angle after the quadrant rule of a (dy, range, rule) triple,
+// each step in MPFR.
+void triple_angles(long dy, long range, int rule, double* q, double* angolo) {
+  mpfr_t e, d;
+  mpfr_init2(e, 64);
+  mpfr_init2(d, 53);
+  mpfr_set_si(e, dy, MPFR_RNDN);
+  mpfr_div_si(e, e, range, MPFR_RNDN);
+  mpfr_set(d, e, MPFR_RNDN);
+  *q = mpfr_get_d(d, MPFR_RNDN);
+  mpfr_asin(e, d, MPFR_RNDN);
+  mpfr_set(d, e, MPFR_RNDN);
+  if (rule == 1 || rule == 4) mpfr_add_d(e, d, pi_d, MPFR_RNDN);
+  if (rule == 2) mpfr_d_sub(e, two_pi_d, d, MPFR_RNDN);
+  if (rule == 3) mpfr_neg(e, d, MPFR_RNDN);
+  mpfr_set(d, e, MPFR_RNDN);
+  *angolo = mpfr_get_d(d, MPFR_RNDN);
+  mpfr_clear(e);
+  mpfr_clear(d);
+}
+
+// Each value v and its neighbours, one and two doubles away.
+void around(double v, std::vector<double>* out) {
+  double below = v, above = v;
+  out->push_back(v);
+  for (int j = 0; j < 2; ++j) {
+    below = std::nextafter(below, -8.0);
+    above = std::nextafter(above, 8.0);
+    out->push_back(below);
+    out->push_back(above);
+  }
+}
+
+TEST(FirstStageBounds, ArcSine) {
+  first_meter small{"first stage asin below 1/2", first_bound::asin_small};
+  first_meter whole{"first stage asin", first_bound::asin};
+  std::vector<double> qs;
+  for (int i = 0; i <= 64; ++i) {
+    around(i / 64.0, &qs);
+    around((2 * i + 1) / 128.0, &qs);  // the switches between table points
+  }
+  for (const double v : {1.0 / 92680, 1.0 / 65535, 0x1p-17, 0.75, 1.0}) around(v, &qs);
+  std::mt19937_64 rng(31);
+  std::uniform_int_distribution<long> range(2, 92680);
+  for (int i = 0; i < 200000; ++i) {
+    const long r = range(rng);
+    const long dy = std::uniform_int_distribution<long>(-std::min(r, 65535L), std::min(r, 65535L))(rng);
+    double q = 0, angolo = 0;
+    triple_angles(dy, r, 2, &q, &angolo);
+    qs.push_back(q);
+  }
+  std::uniform_real_distribution<double> any(-1, 1);
+  for (int i = 0; i < 100000; ++i) qs.push_back(any(rng));
+  mpfr_t x;
+  mpfr_init2(x, 128);
+  for (const double q : qs) {
+    if (q == 0 || std::fabs(q) > 1) continue;
+    mpfr_set_d(x, q, MPFR_RNDN);
+    mpfr_asin(whole.exact, x, MPFR_RNDN);
+    whole.see(first_asin_value(q), q);
+    if (std::fabs(q) <= 0.5) {
+      mpfr_abs(small.exact, whole.exact, MPFR_RNDN);
+      small.see(first_asin_small(std::fabs(q)), q);
+    }
+  }
+  mpfr_clear(x);
+}
+
+TEST(FirstStageBounds, SineCosine) {
+  // After an odd multiple of pi/2 the sine comes from the cosine of the
+  // reduced argument, and the other way round: each result takes the
+  // bound of what it came from.
+  first_meter sine{"first stage sin of the reduced argument", first_bound::sine};
+  first_meter cosine{"first stage cos of the reduced argument", first_bound::cosine};
+  std::vector<double> xs;
+  mpfr_t x;
+  mpfr_init2(x, 256);
+  for (int k = 0; k <= 4; ++k) {
+    // The doubles nearest k pi/2, and the switches between table points
+    // around it (the reduced argument (2i + 1) / 1024 from either side).
+    mpfr_const_pi(x, MPFR_RNDN);
+    mpfr_mul_ui(x, x, static_cast<unsigned>(k), MPFR_RNDN);
+    mpfr_div_2ui(x, x, 1, MPFR_RNDN);
+    const double centre = mpfr_get_d(x, MPFR_RNDN);
+    if (k > 0) around(centre, &xs);
+    // The switch of k between multiples, at (2k + 1) pi/4.
+    mpfr_const_pi(x, MPFR_RNDN);
+    mpfr_mul_ui(x, x, static_cast<unsigned>(2 * k + 1), MPFR_RNDN);
+    mpfr_div_2ui(x, x, 2, MPFR_RNDN);
+    if (2 * k + 1 <= 8) around(mpfr_get_d(x, MPFR_RNDN), &xs);
+    for (int i = 0; i <= 403; i += (i < 8 || i > 395) ? 1 : 37) {
+      for (const double side : {-1.0, 1.0}) {
+        const double v = centre + side * (2 * i + 1) / 1024.0;
+        if (v > 0 && v <= 7) around(v, &xs);
+      }
+    }
+  }
+  std::mt19937_64 rng(32);
+  std::uniform_int_distribution<long> range(2, 92680);
+  for (int i = 0; i < 200000; ++i) {
+    const long r = range(rng);
+    const long dy = std::uniform_int_distribution<long>(-std::min(r, 65535L), std::min(r, 65535L))(rng);
+    double q = 0, angolo = 0;
+    triple_angles(dy, r, dy < 0 ? 1 + 2 * (i % 2) : 2 + 2 * (i % 2), &q, &angolo);
+    if (angolo != 0) xs.push_back(angolo);
+  }
+  std::uniform_real_distribution<double> any(0x1p-20, 7);
+  for (int i = 0; i < 100000; ++i) xs.push_back(any(rng));
+  for (const double v : xs) {
+    dd s{}, c{};
+    const bool odd = (first_sin_cos_value(v, &s, &c) & 1) != 0;
+    mpfr_set_d(x, v, MPFR_RNDN);
+    first_meter& of_sine = odd ? cosine : sine;
+    first_meter& of_cosine = odd ? sine : cosine;
+    mpfr_sin(of_sine.exact, x, MPFR_RNDN);
+    of_sine.see(s, v);
+    mpfr_cos(of_cosine.exact, x, MPFR_RNDN);
+    of_cosine.see(c, v);
+  }
+  mpfr_clear(x);
+}
+
+// The facts the reduction rests on: pi/2 as three parts, the first two of
+// 50 bits so that k times them is exact for k <= 4.
+TEST(FirstStageBounds, ReductionConstants) {
+  mpfr_t pi2, s;
+  mpfr_inits2(256, pi2, s, static_cast<mpfr_ptr>(nullptr));
+  mpfr_const_pi(pi2, MPFR_RNDN);
+  mpfr_div_2ui(pi2, pi2, 1, MPFR_RNDN);
+  mpfr_set_d(s, first_tables::half_pi[0], MPFR_RNDN);
+  mpfr_add_d(s, s, first_tables::half_pi[1], MPFR_RNDN);
+  mpfr_add_d(s, s, first_tables::half_pi[2], MPFR_RNDN);
+  mpfr_sub(s, s, pi2, MPFR_RNDN);
+  EXPECT_LE(std::fabs(mpfr_get_d(s, MPFR_RNDA)), 0x1p-159) << "pi/2 as three doubles";
+  for (int part = 0; part < 2; ++part) {
+    std::uint64_t m = 0;
+    int e = 0;
+    decompose(first_tables::half_pi[part], &m, &e);
+    EXPECT_EQ(m % 8, 0u) << "part " << part << " has more than 50 bits";
+  }
+  mpfr_clears(pi2, s, static_cast<mpfr_ptr>(nullptr));
+}
+
+}  // namespace
