@@ -27,10 +27,10 @@
 # assumes dd_bound::div = 15.01
 # assumes fast_bound::asin_series = 159
 # Hypotheses that Gappa cannot see:
-#  - dd_sqrt's bound 10.6 with the compile-time root, and div's 15.01, are
-#    derived by hand beside their code (src/rim_dd.h); dd_sqrt of an input
-#    with relative error a is sqrt of that input times (1 + e), which
-#    is written so;
+#  - the operations' bounds (their own scripts, dd_sqrt's with the
+#    compile-time root in sqrt_compile_time_*.g, div's in div_*.g); dd_sqrt
+#    of an input with relative error a is the root of that input times
+#    (1 + e), which is written so;
 #  - a1 and b: the halving's bound proved here, for the first halving (of
 #    the exact x) and the second (of the computed x1 <= sin(pi/12), exact
 #    for the chain);
