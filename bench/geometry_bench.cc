@@ -1,7 +1,8 @@
 // Times the geometry alone, per wrapped position: c_out_of_range as the
 // tool runs it, its fast path and its MPFR evaluation each forced, and a
-// plain long double evaluation (rim_long_double.h), on the same positions;
-// and counts how often the fast path leaves a position to MPFR.
+// plain long double evaluation (rim_long_double.h), on the same positions,
+// with the ratio of the first to the last; and counts which stage decided
+// each position's values and how often the fast path left it to MPFR.
 //
 //   geometry_bench [POSITIONS]
 #include <chrono>
@@ -57,17 +58,25 @@ int main(int argc, char** argv) {
     if (range <= 1000) continue;
     ps.push_back({y, range, 1000, quadrant_rule(x, y), x, y, rim});
   }
-  long fallbacks = 0;
+  // Which stage decided each position's arc sine and its sine and cosine.
+  long fallbacks = 0, asin_by[3] = {}, sin_cos_by[3] = {};
   for (const position& p : ps) {
     rim_offset o{};
     if (!wrap_offset_fast(p.dy, p.range, p.rule, p.r1, &o)) ++fallbacks;
+    // [0] none could, [1] the first, [2] the double-double one (q = 0 and
+    // angolo = 0 need neither and are not counted).
+    fast_steps st{};
+    const bool asin = fast_quotient(p.dy, p.range, &st);
+    if (!asin || st.asin_stage > 0) ++asin_by[asin ? st.asin_stage : 0];
+    const bool sin_cos = asin && fast_rule(p.rule, &st);
+    if (asin && (!sin_cos || st.sin_cos_stage > 0)) ++sin_cos_by[sin_cos ? st.sin_cos_stage : 0];
   }
   std::printf("geometry per wrapped position, %ld random positions beyond a rim of radius 1000:\n", n);
-  std::printf("  c_out_of_range (fast path, MPFR where it falls back) %8.0f ns\n",
-              ns_per_position(ps, [](const position& p) {
-                newcoord fin{};
-                return c_out_of_range(&p.rim, p.x, p.y, &fin) + fin.x + fin.y;
-              }));
+  const double exact = ns_per_position(ps, [](const position& p) {
+    newcoord fin{};
+    return c_out_of_range(&p.rim, p.x, p.y, &fin) + fin.x + fin.y;
+  });
+  std::printf("  c_out_of_range (fast path, MPFR where it falls back) %8.0f ns\n", exact);
   std::printf("  fast path alone                                      %8.0f ns\n",
               ns_per_position(ps, [](const position& p) {
                 rim_offset o{};
@@ -78,11 +87,17 @@ int main(int argc, char** argv) {
                 const rim_offset o = wrap_offset_mpfr(p.dy, p.range, p.rule, p.r1);
                 return o.x + o.y;
               }));
-  std::printf("  plain long double evaluation (C library)             %8.0f ns\n",
-              ns_per_position(ps, [](const position& p) {
-                const rim_offset o = long_double_offset(p.dy, p.range, p.rule, p.r1);
-                return o.x + o.y;
-              }));
+  const double plain = ns_per_position(ps, [](const position& p) {
+    const rim_offset o = long_double_offset(p.dy, p.range, p.rule, p.r1);
+    return o.x + o.y;
+  });
+  std::printf("  plain long double evaluation (C library)             %8.0f ns\n", plain);
+  std::printf("  c_out_of_range to the plain long double evaluation: ratio %.2f (goal at most 1.00)\n",
+              exact / plain);
+  std::printf("  the arc sine decided by the first stage for %ld, the double-double one %ld, neither %ld\n",
+              asin_by[1], asin_by[2], asin_by[0]);
+  std::printf("  the sine and cosine by the first stage for %ld, the double-double one %ld, neither %ld\n",
+              sin_cos_by[1], sin_cos_by[2], sin_cos_by[0]);
   std::printf("  fast path fell back to MPFR for %ld of %ld positions\n", fallbacks, n);
   // The self-test runs once per run, at the first wrapped position.
   const int tests = 10000;

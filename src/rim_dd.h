@@ -10,10 +10,10 @@
 // its own: RN(x) = x (1 + d) with |d| <= u. Beside each operation stands
 // its relative error bound, in units of u^2 = 2^-106, derived from that
 // rule alone; `dd_bound` holds the figures, which the tests measure
-// against MPFR at 128 bits, and Gappa proves those of mul_d, mul, div_d
-// and the run-time dd_sqrt again, by interval arithmetic on every rounding
-// (proof/gappa/, one script per bound, run by proof/check-gappa in the
-// tests); add's is quoted from its paper. "rel(x)" is the relative error
+// against MPFR at 128 bits, and Gappa proves every one again but add's,
+// by interval arithmetic on every rounding (proof/gappa/, one script per
+// bound, run by proof/check-gappa in the tests); add's is quoted from its
+// paper. "rel(x)" is the relative error
 // of an input x, and a product of inputs with relative errors a and b has
 // at most a + b + ab, which the u^3 slack below covers for every chain
 // here.
@@ -233,11 +233,11 @@ constexpr dd div(dd a, dd b) {
   return fast_two_sum(th, d);
 }
 
-// A double within two units in the last place of sqrt(a) for
-// 1/16 <= a <= 4: Newton's iteration from 1 converges quadratically there
-// (the first step leaves a relative error below 1.6, each further step
-// squares it and halves it), so after eight steps only the roundings of
-// the last step remain. Only for the tables made at compile time, where
+// A double within 1.5u + 2^-100 of sqrt(a), relatively, for 1/16 <= a <=
+// 4: Newton's iteration from 1 converges quadratically there (the first
+// step leaves a relative error of at most 1.125, each further step squares
+// it and halves it), so after eight steps only the roundings of the last
+// step remain (dd_sqrt counts 2u). Only for the tables made at compile time, where
 // std::sqrt is not available.
 constexpr double newton_sqrt(double a) {
   double s = 1;

@@ -212,7 +212,8 @@ constexpr dd halve_angle(dd x) {
 // + 8.01 (t) + 8.01 (the mul) on t s_(k+1), and 3.01 (the add). The part
 // t s_(k+1) / s_k is at most t / (1 - t) <= 0.0174 (the c_k decrease), so
 // rel(s_k) <= 145 + 3.01 + 0.0174 (rel(s_(k+1)) + 16.02), whose fixed
-// point bounds every step: 151u^2. The last mul(s, x): 8.01 more, 159u^2
+// point bounds every step: 150.92u^2. The last mul(s, x): 8.01 more,
+// 158.93u^2, within 159u^2
 // (fast_bound::asin_series) for the sum as computed; the terms left out
 // are bounded where it is called.
 constexpr dd asin_sum(dd x, int terms) {
@@ -230,16 +231,16 @@ static_assert((fast_bound::asin_coefficient + dd_bound::add + 0.0174 * 2 * dd_bo
 //   x1 = halve_angle(x)          30.48
 //   x2 = halve_angle(x1): 1.08 * 30.48 + 30.48 = 63.4
 //   asin_sum(x2, 21): 159, and the error of x2 times d ln asin / d ln x
-//   <= 1.003: 63.6; the 21 terms leave out less than c_21 x2^42 /
-//   (1 - x2^2) < 2^-123 of the sum: 0.01
+//   <= 1 + x2^2 / 3 <= 1.0058: 63.8; the 21 terms leave out less than
+//   c_21 x2^42 / (1 - x2^2) < 2^-123 of the sum: 0.01
 //   times 4                      exact
-// So within 222.6u^2 (fast_bound::asin_point).
+// So within 222.8u^2 (fast_bound::asin_point).
 constexpr dd asin_halved(dd x) { return mul_d(asin_sum(halve_angle(halve_angle(x)), asin_terms), 4); }
 // halve_angle's bound, line by line as above, and asin_halved's.
 constexpr double halve_angle_bound =
     (((dd_bound::mul / 3 + dd_bound::add) / 2 + dd_bound::sqrt_compile_time) / 2 + dd_bound::add) / 2 +
     dd_bound::sqrt_compile_time + dd_bound::div;
-static_assert(fast_bound::asin_series + 1.003 * (1.08 * halve_angle_bound + halve_angle_bound) + 0.01 <=
+static_assert(fast_bound::asin_series + 1.0058 * (1.08 * halve_angle_bound + halve_angle_bound) + 0.01 <=
               fast_bound::asin_point);
 
 // asin(i/64) and sqrt(1 - (i/64)^2) for i = 0..32, made at compile time:
@@ -278,10 +279,11 @@ static_assert(dd_bound::add / 2 + dd_bound::sqrt_compile_time <= fast_bound::cos
 //   asin x0 + asin y: asin x0's 226 relative; the add's 3.01.
 // For i = 0, y = x exactly and the table's 0 is exact: 159u^2. For i >= 1,
 // x >= 1/128, so asin x >= 1/128 and the absolute 12.51u^2 is at most
-// 1601.3u^2 of asin x; asin x0 <= 2 asin x (x >= x0 / 2 and asin is convex
-// from 0), so the table's error is at most 452u^2 of asin x; |asin y| <=
-// asin x, so the series' is at most 159u^2. Together with the add:
-// 452 + 159 + 1601.3 + 3.01 = 2215.3u^2 (fast_bound::asin_small).
+// 1601.3u^2 of asin x; asin x0 <= 2.0001 asin x (x >= x0 / 2; the ratio
+// is greatest at i = 1, x = 1/128: asin(1/64) / asin(1/128) = 2.000061),
+// so the table's error is at most 452.1u^2 of asin x; |asin y| <= 1.0001
+// asin x, so the series' is at most 159.1u^2. Together with the add:
+// 452.1 + 159.1 + 1601.3 + 3.01 = 2215.5u^2 (fast_bound::asin_small).
 dd dd_asin_small(double x) {
   const int i = static_cast<int>(held(x * table_steps) + 0.5);  // exact either way
   const double x0 = static_cast<double>(i) / table_steps;
@@ -292,11 +294,10 @@ dd dd_asin_small(double x) {
 // dd_asin_small's bound: the table, the series, y's absolute error
 // (A's and B's halves, the subtraction's add, the left-out terms, times
 // 1.0001 and then 128 to make it relative) and the add.
-constexpr double asin_small_y_error = ((dd_bound::add / 2 + dd_bound::sqrt_compile_time + dd_bound::mul_d) +
-                                       (dd_bound::add / 2 + dd_bound::sqrt + dd_bound::mul_d)) /
-                                          2 +
-                                      dd_bound::add * 0.0091;
-static_assert(2 * fast_bound::asin_point + fast_bound::asin_series +
+constexpr double asin_small_y_error =
+    ((fast_bound::cos_point + dd_bound::mul_d) + (dd_bound::add / 2 + dd_bound::sqrt + dd_bound::mul_d)) / 2 +
+    dd_bound::add * 0.0091;
+static_assert(2.0001 * fast_bound::asin_point + 1.0001 * fast_bound::asin_series +
                   128 * (asin_small_y_error * 1.0001 + 0.01) + dd_bound::add <=
               fast_bound::asin_small);
 
@@ -370,7 +371,7 @@ static_assert(2 * dd_bound::add + 12 <= fast_bound::reduction);
 //   c_k / s_k <= 1.032 and t s_(k+1) / s_k <= 0.032: rel(s_k) <= 121 *
 //   1.032 + 3.01 + 0.032 (rel(s_(k+1)) + 16.02), fixed point 132.7; at
 //   k = 0 (c_0 exact) t s_1 / s_0 <= 0.1146: 0.1146 (132.7 + 16.02) + 3.01
-//   = 20.05; mul by r: 8.01, 28.06; the terms left out, below 2^-122 of
+//   = 20.06; mul by r: 8.01, 28.06; the terms left out, below 2^-122 of
 //   the sum: 0.01;
 //   cosine, 16 terms: for k >= 1, t / 12 <= 0.0514: c_k / s_k <= 1.0542,
 //   t s_(k+1) / s_k <= 0.0542, fixed point 139; at k = 0 (c_0 exact)

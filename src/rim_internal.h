@@ -97,7 +97,7 @@ bool fast_path_self_test();
 // certification assumes 2^-80; the tests measure each against MPFR.
 struct fast_bound {
   static constexpr double asin_coefficient = 145, inverse_factorial = 121;
-  static constexpr double asin_point = 226, cos_point = 12.2;
+  static constexpr double asin_point = 226, cos_point = 12.11;
   static constexpr double asin_series = 159, asin_small = 2216, asin = 4461;
   static constexpr double reduction = 18.1, sin_cos = 87;
 };

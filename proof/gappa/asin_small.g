@@ -21,16 +21,13 @@
 #    |A - B| = |y| <= 0.0091: |asin x - asin x0| <= (1/128) / sqrt(3/4);
 #  - the table's entries: sqrt(1 - x0^2) from its add's error ea3 and the
 #    compile-time root's es3, as in cos_point.g, and asin(x0) within
-#    fast_bound::asin_point (asin_point.g). The comment's sum takes the
-#    root's error so, 12.11 u^2, as this proof does; with
-#    fast_bound::cos_point's 12.2 instead the same chain reaches
-#    2219.3 u^2, above 2216;
+#    fast_bound::asin_point (asin_point.g); the root's error is
+#    fast_bound::cos_point's 12.11 u^2, as this proof takes it;
 #  - dd_sqrt of an input with relative error e is the root of that input
 #    times (1 + its own error), which is written so;
 #  - Ax = asin x >= x >= 1/128, and A0 = asin x0 <= 2.000062 asin x: the
 #    ratio is largest at i = 1, x = 1/128, where it is asin(1/64) /
-#    asin(1/128) = 2.000061 (the comment's 2, argued from convexity, is
-#    a hair too small; the figure holds all the same). asin y = asin x -
+#    asin(1/128) = 2.000061, as the comment says. asin y = asin x -
 #    asin x0 follows;
 #  - ky: the computed Y against y moves the arc sine by ky (Y - y), ky in
 #    [0, 1.0001] (mean value theorem: asin' <= 1 / sqrt(1 - 0.0092^2));

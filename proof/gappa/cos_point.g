@@ -1,8 +1,8 @@
-# fast_bound::cos_point = 12.2
+# fast_bound::cos_point = 12.11
 #@-Eprecision=300
 # The table's roots sqrt(1 - x0^2) for x0 = i/64, i = 0..32
-# (src/rim_fast.cc, make_point_table), within 12.11 u^2 (u = 2^-53), and
-# so within fast_bound::cos_point, as the comment above the table derives:
+# (src/rim_fast.cc, make_point_table), within 12.11 u^2 (u = 2^-53),
+# fast_bound::cos_point, as the comment above the table derives:
 # x0^2 is exact (two_prod), 1 - x0^2 has the add's error ea, and the
 # compile-time dd_sqrt halves that and adds its own es.
 # assumes dd_bound::add = 3.01
@@ -15,6 +15,6 @@
 u2 = 0x1p-106;
 r = sqrt(1 + ea * u2) * (1 + es * u2) - 1;
 { ea in [-3.01, 3.01] /\ es in [-10.6, 10.6]
-  -> r * 0x1p106 in [-12.11, 12.11] /\ r * 0x1p106 in [-12.2, 12.2] }
+  -> r * 0x1p106 in [-12.11, 12.11] }
 r * 0x1p106 -> ((sqrt(1 + ea * u2) - 1) * 0x1p106) * (1 + es * u2) + es;
 sqrt(1 + ea * u2) - 1 -> ea * u2 / (sqrt(1 + ea * u2) + 1);
