@@ -4,8 +4,10 @@
  * it, as every run of rimwrap must. With "durable" it makes the writes and
  * syncs that a run moving all 500 needs to survive a power cut: the log
  * emptied and synced, every position record and a sync, every ship record
- * twice (its two steps) with a sync after each round, the log's line and
- * a sync. The benchmark measures rimwrap against it. */
+ * and a sync, the log's line and a sync; with "durable-cleared", every
+ * ship record twice with a sync after each round, as for ships whose warp
+ * and waypoint a run must clear first. The benchmark measures rimwrap
+ * against it. */
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
@@ -37,7 +39,8 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
     rewrite |= strcmp(argv[i], "rewrite") == 0;
     log |= strcmp(argv[i], "log") == 0;
-    durable |= strcmp(argv[i], "durable") == 0;
+    if (strcmp(argv[i], "durable") == 0) durable = 1;
+    if (strcmp(argv[i], "durable-cleared") == 0) durable = 2;
   }
   if (durable) {
     char path[4096];
@@ -47,7 +50,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 500; ++i)
       if (pwrite(xfd, xy_buf + 8 * i, 8, 8 * i) != 8) return 3;
     if (fdatasync(xfd) != 0) return 3;
-    for (int step = 0; step < 2; ++step) {
+    for (int step = 0; step < durable; ++step) {
       for (int i = 0; i < 500; ++i)
         if (pwrite(sfd, ship_buf + 2 + 107 * i, 107, 2 + 107 * i) != 107) return 3;
       if (fdatasync(sfd) != 0) return 3;

@@ -99,6 +99,28 @@ double median_seconds(const std::vector<std::string>& cmd, int runs, void (*prep
   return t[t.size() / 2];
 }
 
+// The median ratio of a's time to b's, the two run in turn on a game
+// prepared anew before each, so that the machine's drift (a shared disk's
+// syncs above all) falls on both alike.
+double median_ratio(const std::vector<std::string>& a, const std::vector<std::string>& b, int runs,
+                    void (*prepare)(const fs::path&), const fs::path& dir) {
+  std::vector<double> r;
+  for (int i = 0; i < runs; ++i) {
+    prepare(dir);
+    const sample sa = run_once(a);
+    prepare(dir);
+    const sample sb = run_once(b);
+    if (sa.status != 0 || sb.status != 0) {
+      std::fprintf(stderr, "%s exited with %d, %s with %d\n", a[0].c_str(), sa.status, b[0].c_str(),
+                   sb.status);
+      std::exit(1);
+    }
+    r.push_back(sa.seconds / sb.seconds);
+  }
+  std::sort(r.begin(), r.end());
+  return r[r.size() / 2];
+}
+
 // System calls of one run, counted by strace; -1 where strace is missing.
 long syscalls(const std::vector<std::string>& cmd, const fs::path& scratch) {
   const fs::path out = scratch / "strace.out";
@@ -195,13 +217,16 @@ int main(int argc, char** argv) {
   const double bare_rewrite = median_seconds({bare, d, "rewrite"}, runs, all_beyond, dir);
   all_beyond(dir);
   const long calls_all = syscalls(wrap, dir);
+  // The benchmark's ships have no warp or waypoint to clear, so a durable
+  // run writes each ship record once.
   const double bare_durable = median_seconds({bare, d, "durable"}, runs, all_beyond, dir);
+  const double durable_ratio = median_ratio(wrap, {bare, d, "durable"}, runs, all_beyond, dir);
   std::printf("all 500 moved: rimwrap %8.1f us   bare rewrite %8.1f us   ratio %.2f (goal at most 2.00)\n",
               all * 1e6, bare_rewrite * 1e6, all / bare_rewrite);
   std::printf(
-      "               bare rewrite with a durable run's writes and syncs %8.1f us   ratio %.2f "
-      "(goal at most 1.20)\n",
-      bare_durable * 1e6, all / bare_durable);
+      "               bare rewrite with a durable run's writes and syncs %8.1f us   ratio %.2f; "
+      "median ratio of %d pairs run in turn %.2f (goal at most 1.20)\n",
+      bare_durable * 1e6, all / bare_durable, runs, durable_ratio);
 
   all_beyond(dir);
   const int sync_runs = std::max(5, runs / 10);

@@ -96,21 +96,25 @@ bool first_round_53(dd v, double rel, double* out, double* slack) {
 // at v.hi has 2^11 points to each 53-bit ulp, so t = v.lo / (ulp / 2^11) is
 // exact and v = v.hi + t units; the nearest 64-bit value is v.hi + k units
 // for k the whole number nearest t, unless t lies within the error bound
-// of a half, measured in the same units: rel (m 2^11 + 2^10) for v.hi =
-// m ulp. Then the 64-bit significand is m 2^11 + k: at most 2^64 - 2^10,
-// and at least 2^63 except at a power of two with v.lo < 0 (left to the
-// next stage).
+// of a half, measured in the same units: below rel (m 2^11 + 2^11) for
+// v.hi = m ulp. Then the 64-bit significand is m 2^11 + k, from 2^63 to
+// 2^64 - 2^10. Just below a power of two (v.hi = 2^52 ulp, v.lo < 0) the
+// grid is twice as fine: the units are halved, v.hi is 2^64 of them, and
+// the significand 2^64 + k (k < 0) with the exponent one lower, or v.hi
+// itself for k = 0. That case is common: the cosine of an angle within
+// 2^-50 of a multiple of pi, the sine of one near an odd multiple of pi/2.
 bool first_round_64(dd v, double rel, ext* out, double* slack) {
   const bool negative = v.hi < 0;
   if (negative) v = neg(v);
   bool power_of_two = false;
-  const double unit = grid53(v.hi, &power_of_two) * 0x1p-11;
-  if (power_of_two && v.lo < 0) return false;
-  const double t = v.lo / unit;  // exact, |t| <= 2^10
+  double unit = grid53(v.hi, &power_of_two) * 0x1p-11;
+  const bool below = power_of_two && v.lo < 0;
+  if (below) unit *= 0.5;
+  const double t = v.lo / unit;  // exact, |t| <= 2^11
   const double whole = std::trunc(t);
   const double frac = t - whole;  // exact
   const double distance = std::fabs(0.5 - std::fabs(frac));
-  const double margin = rel * (v.hi / unit + 0x1p10) * (1 + 0x1p-40);
+  const double margin = held(rel * (v.hi / unit + 0x1p11)) * (1 + 0x1p-40);
   if (!(distance > margin)) return false;
   *slack = std::min(*slack, distance / margin);
   auto k = static_cast<std::int64_t>(whole);
@@ -118,7 +122,10 @@ bool first_round_64(dd v, double rel, ext* out, double* slack) {
   std::uint64_t m = 0;
   int e = 0;
   decompose(v.hi, &m, &e);
-  *out = {(m << 11) + static_cast<std::uint64_t>(k), e - 11, negative};
+  if (below && k < 0)
+    *out = {std::uint64_t{0} - static_cast<std::uint64_t>(-k), e - 12, negative};  // 2^64 + k
+  else
+    *out = {(m << 11) + static_cast<std::uint64_t>(k), e - 11, negative};
   return true;
 }
 
