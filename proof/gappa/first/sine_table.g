@@ -1,0 +1,120 @@
+# first_bound::sine = 0x1.bep-73
+# The first line names the figure of first_bound (src/rim_internal.h) that
+# this script proves, as the hexadecimal literal the header holds; the goal
+# below is that same figure, and proof/check-gappa-first checks both.
+#
+# first_sin_cos_value (src/rim_first.cc), the sine of the reduced
+# argument, for table points i >= 1 (512 |r| >= 1/2; i = 0 is
+# sine_near_zero.g): sin |r| = S cos h + C sin h = S - S A + C h - C B,
+# the large terms S.hi, C.hi hh and S.hi z.hi / 2 summed exactly
+# (two_prod, two_sum), the rest in doubles with every operation rounded
+# to nearest as the code writes it, C.lo hl, C.lo B and S.lo Al left out;
+# the final fast_two_sum is exact.
+#
+# Hypotheses, and where they come from:
+#  - rh + rl is the reduced argument as the code holds it, its sign taken
+#    off; i is the whole number nearest 512 rh and x0 = i / 512, so hh =
+#    rh - x0 is exact (Sterbenz) with |hh| <= 2^-10, and hl = rl is
+#    fast_two_sum's low part, at most half an ulp of rh: hl = rh lam with
+#    |lam| <= 2^-53. So h = hh + hl and r = x0 + h = rh + rl. |r| <= pi/4
+#    + 2^-50 (the reduction's k is the nearest multiple up to roundings),
+#    so i <= 402.
+#  - S = sin x0 and C = cos x0, and A = 1 - cos h and B = h - sin h, by
+#    their Taylor series: each alternates with falling terms (the
+#    arguments are below 1), so what is left out lies between 0 and the
+#    first term left out: KS, KB in [0, 1/9!], KC, KA in [0, 1/8!].
+#  - E = S (1 - A) + C (h - B) is sin r or, for the cosine, C (1 - A) -
+#    S (h - B) is cos r (the addition formulas).
+#  - The table (proof/make_first_tables): sin(i/512) and cos(i/512) each
+#    a double-double within 2^-107 relatively, its high part a double
+#    nearest its value.
+#  - "Exact" is the function at the exact reduced argument r* = x - k pi/2.
+#    The derivation above first_sin_cos_value puts r within 2^-99.9 of r*
+#    relatively (its static_assert sums 0x1.07p-100), resting on the
+#    tests' measurement that no double up to 7 lies closer to k pi/2 than
+#    2^-56 for k = 1..4; then sin r* = sin r (1 + dr) with |dr| <= r cot r
+#    2^-99.9 <= 2^-99.9, and cos r* = cos r (1 + dr) with |dr| <= r tan r
+#    2^-99.9 < 2^-99.9 (second order terms below 2^-190); 0x1.13p-100
+#    covers both. This reduction bound is quoted, not proved here.
+#  - sin r's size: (sin r - r) / r^3 lies in [-1/6, -1/6 + r^2 / 120],
+#    inside [-0.16667, -0.16] (the same alternating series).
+# The ratios the derivation uses (S / sin r <= 2.0001, C / sin r <=
+# 1024.1, C B / sin r) are Gappa's own, from these definitions.
+@rnd = float<ieee_64, ne>;
+rh = rnd(rh_);
+hh = rnd(hh_);
+x0 = rh - hh;
+hl = rh * lam;
+h = hh + hl;
+r = rh + hl;
+S = x0 * (1 - x0 * x0 * (1/6 - x0 * x0 * (1/120 - x0 * x0 * (1/5040 - x0 * x0 * KS))));
+C = 1 - x0 * x0 * (1/2 - x0 * x0 * (1/24 - x0 * x0 * (1/720 - x0 * x0 * KC)));
+A = h * h * (1/2 - h * h * (1/24 - h * h * (1/720 - h * h * KA)));
+B = h * h * h * (1/6 - h * h * (1/120 - h * h * (1/5040 - h * h * KB)));
+E = S * (1 - A) + C * (h - B);
+ex = E * (1 + dr);
+
+# The table's entries.
+Sv = S * (1 + eS);
+Sh = rnd(Sv);
+Sl = Sv - Sh;
+Cv = C * (1 + eC);
+Ch = rnd(Cv);
+Cl = Cv - Ch;
+
+# The code: z = two_prod(hh, hh), exact; half_z = z.hi / 2, exact.
+zh = rnd(hh * hh);
+zl = hh * hh - zh;
+hz = zh * 0.5;
+al = rnd(rnd(0.5 * zl + rnd(hh * hl)) - rnd(zh * rnd(zh * rnd(rnd(1/24) - rnd(zh * rnd(1/720))))));
+b = rnd(rnd(rnd(hh * zh) * rnd(rnd(1/6) - rnd(zh * rnd(rnd(1/120) - rnd(zh * rnd(1/5040)))))) + rnd(hz * hl));
+# sp = two_prod(C.hi, hh), sa = two_prod(S.hi, half_z), s1 = two_sum(S.hi,
+# sp.hi), s2 = two_sum(s1.hi, -sa.hi): exact.
+sphi = rnd(Ch * hh);
+splo = Ch * hh - sphi;
+sahi = rnd(Sh * hz);
+salo = Sh * hz - sahi;
+s1hi = rnd(Sh + sphi);
+s1lo = Sh + sphi - s1hi;
+s2hi = rnd(s1hi - sahi);
+s2lo = s1hi - sahi - s2hi;
+ssm = rnd(rnd(rnd(rnd(rnd(s1lo + s2lo) + rnd(splo - salo)) + Sl) + rnd(Cl * hh))
+      + rnd(rnd(rnd(Ch * hl) - rnd(Sl * hz)) - rnd(Sh * al)));
+# s_small's inputs, summed exactly.
+SS = s1lo + s2lo + (splo - salo) + Sl + Cl * hh + (Ch * hl - Sl * hz - Sh * al);
+cb = rnd(Ch * b);
+Xs = rnd(ssm - cb);
+res = s2hi + Xs;
+
+# A - z.hi / 2, the part of 1 - cos h that al computes, and the exact
+# values of the expressions al and b round.
+Alx = A - hz;
+ALI = (0.5 * zl + hh * hl) - zh * (zh * (1/24 - zh * (1/720)));
+BI = (hh * zh) * (1/6 - zh * (1/120 - zh * (1/5040))) + hz * hl;
+dz = zl + 2 * hh * hl + hl * hl;
+
+{ rh in [1b-10, 0.78539816339745] /\ hh in [-1b-10, 1b-10] /\ x0 in [1b-9, 0.78515625]
+  /\ lam in [-1b-53, 1b-53]
+  /\ KS in [0, 2.76e-6] /\ KC in [0, 2.49e-5] /\ KA in [0, 2.49e-5] /\ KB in [0, 2.76e-6]
+  /\ eS in [-1b-107, 1b-107] /\ eC in [-1b-107, 1b-107] /\ dr in [-0x1.13p-100, 0x1.13p-100]
+  /\ (E - r) / (r * r * r) in [-0.16667, -0.16]
+  -> (res - ex) / ex in [-0x1.bep-73, 0x1.bep-73] }
+(res - ex) / ex -> ((res - E) / E - dr) / (1 + dr);
+E -> r + r * r * r * ((E - r) / (r * r * r));
+# The roundings of the last sum, of s_small and of C.hi b, the table's
+# errors, the terms left out, and al's and b's errors.
+res - E -> (Xs - (ssm - cb)) + (ssm - SS) - (cb - Ch * b) + (Sv - S) * (1 - hz - Alx) + (Cv - C) * (h - B)
+  - Cl * hl + Sl * Alx - Sh * (al - Alx) - Ch * (b - B) + Cl * B;
+Sv - S -> S * eS;
+Cv - C -> C * eC;
+# al's and b's errors are their roundings (against ALI and BI) and the
+# terms their expressions leave out, written by the algebra of h = hh +
+# hl and hh^2 = zh + zl (dz = h^2 - zh), so that Gappa bounds each small
+# term on its own.
+ALI - Alx -> -hl * hl / 2 + dz * (h * h + zh) / 24 - dz * (h * h * h * h + h * h * zh + zh * zh) / 720
+  + h * h * h * h * h * h * h * h * KA;
+BI - B -> -(hh * zl + 3 * zl * hl + 3 * hh * hl * hl + hl * hl * hl) / 6
+  + (hh * zl * (zh + hh * hh) + hl * (h * h * h * h + h * h * h * hh + h * h * hh * hh + h * hh * hh * hh + hh * hh * hh * hh)) / 120
+  - (hh * zl * (zh * zh + zh * hh * hh + hh * hh * hh * hh) + hl * (h * h * h * h * h * h + h * h * h * h * h * hh + h * h * h * h * hh * hh
+     + h * h * h * hh * hh * hh + h * h * hh * hh * hh * hh + h * hh * hh * hh * hh * hh + hh * hh * hh * hh * hh * hh)) / 5040
+  + h * h * h * h * h * h * h * h * h * KB;
