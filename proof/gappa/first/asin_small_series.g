@@ -12,7 +12,9 @@
 # Hypotheses, and where they come from:
 #  - a >= 2^-300, so that every product here is a normal double (the
 #    arguments the tool gives are at least 2^-28: q = dy / range with
-#    |dy| >= 1, range < 2^17, and the half-angle root of at least 2^-54);
+#    |dy| >= 1, range < 2^17, and the half-angle root of at least 2^-54;
+#    below 2^-300 this proof says nothing, and there the correction is
+#    below 2^-598 a);
 #  - asin a = a (1 + Z P + Rm), with Z = a^2, P the same polynomial with
 #    the exact coefficients c_k = (2k)! / (4^k (k!)^2 (2k + 1)), k = 1..5,
 #    and Rm = sum over k >= 6 of c_k Z^k. The c_k fall, so 0 <= Rm <=

@@ -36,7 +36,12 @@
 #    2^-99.9 <= 2^-99.9, and cos r* = cos r (1 + dr) with |dr| <= r tan r
 #    2^-99.9 < 2^-99.9 (second order terms below 2^-190); 0x1.13p-100
 #    covers both. This reduction bound is quoted, not proved here.
-#  - rh is at least the least positive double, 2^-1074 (so r > 0).
+#  - rh is at least the least positive double, 2^-1074 (so r > 0). At
+#    i = 0, hh = rh may be so small that the partial products of two_prod
+#    (or its fused multiply-add) underflow; its low part z.lo is then
+#    zx = hh^2 - z.hi only within ezl, |ezl| <= 2^-1072 (at most four
+#    roundings to the subnormal grid, each within 2^-1075); elsewhere
+#    ezl = 0.
 #  - cos r's size: (cos r - 1) / r^2 lies in [-1/2, -1/2 + r^2 / 24],
 #    inside [-0.5, -0.474] (the same alternating series).
 @rnd = float<ieee_64, ne>;
@@ -61,9 +66,10 @@ Cv = C * (1 + eC);
 Ch = rnd(Cv);
 Cl = Cv - Ch;
 
-# The code: z = two_prod(hh, hh), exact; half_z = z.hi / 2, exact.
+# The code: z = two_prod(hh, hh), exact but for ezl; half_z = z.hi / 2, exact.
 zh = rnd(hh * hh);
-zl = hh * hh - zh;
+zx = hh * hh - zh;
+zl = zx + ezl;
 hz = zh * 0.5;
 al = rnd(rnd(0.5 * zl + rnd(hh * hl)) - rnd(zh * rnd(zh * rnd(rnd(1/24) - rnd(zh * rnd(1/720))))));
 b = rnd(rnd(rnd(hh * zh) * rnd(rnd(1/6) - rnd(zh * rnd(rnd(1/120) - rnd(zh * rnd(1/5040)))))) + rnd(hz * hl));
@@ -90,10 +96,10 @@ res = c2hi + Xc;
 Alx = A - hz;
 ALI = (0.5 * zl + hh * hl) - zh * (zh * (1/24 - zh * (1/720)));
 BI = (hh * zh) * (1/6 - zh * (1/120 - zh * (1/5040))) + hz * hl;
-dz = zl + 2 * hh * hl + hl * hl;
+dz = zx + 2 * hh * hl + hl * hl;
 
 { rh in [1b-1074, 0.78539816339745] /\ hh in [-1b-10, 1b-10] /\ x0 in [0, 0.78515625]
-  /\ lam in [-1b-53, 1b-53]
+  /\ lam in [-1b-53, 1b-53] /\ ezl in [-1b-1072, 1b-1072]
   /\ KS in [0, 2.76e-6] /\ KC in [0, 2.49e-5] /\ KA in [0, 2.49e-5] /\ KB in [0, 2.76e-6]
   /\ eS in [-1b-107, 1b-107] /\ eC in [-1b-107, 1b-107] /\ dr in [-0x1.13p-100, 0x1.13p-100]
   /\ (E - 1) / (r * r) in [-0.5, -0.474]
@@ -108,12 +114,12 @@ Sv - S -> S * eS;
 Cv - C -> C * eC;
 # al's and b's errors are their roundings (against ALI and BI) and the
 # terms their expressions leave out, written by the algebra of h = hh +
-# hl and hh^2 = zh + zl (dz = h^2 - zh), so that Gappa bounds each small
+# hl and hh^2 = zh + zx (dz = h^2 - zh), so that Gappa bounds each small
 # term on its own.
-ALI - Alx -> -hl * hl / 2 + dz * (h * h + zh) / 24 - dz * (h * h * h * h + h * h * zh + zh * zh) / 720
+ALI - Alx -> ezl / 2 - hl * hl / 2 + dz * (h * h + zh) / 24 - dz * (h * h * h * h + h * h * zh + zh * zh) / 720
   + h * h * h * h * h * h * h * h * KA;
-BI - B -> -(hh * zl + 3 * zl * hl + 3 * hh * hl * hl + hl * hl * hl) / 6
-  + (hh * zl * (zh + hh * hh) + hl * (h * h * h * h + h * h * h * hh + h * h * hh * hh + h * hh * hh * hh + hh * hh * hh * hh)) / 120
-  - (hh * zl * (zh * zh + zh * hh * hh + hh * hh * hh * hh) + hl * (h * h * h * h * h * h + h * h * h * h * h * hh + h * h * h * h * hh * hh
+BI - B -> -(hh * zx + 3 * zx * hl + 3 * hh * hl * hl + hl * hl * hl) / 6
+  + (hh * zx * (zh + hh * hh) + hl * (h * h * h * h + h * h * h * hh + h * h * hh * hh + h * hh * hh * hh + hh * hh * hh * hh)) / 120
+  - (hh * zx * (zh * zh + zh * hh * hh + hh * hh * hh * hh) + hl * (h * h * h * h * h * h + h * h * h * h * h * hh + h * h * h * h * hh * hh
      + h * h * h * hh * hh * hh + h * h * hh * hh * hh * hh + h * hh * hh * hh * hh * hh + hh * hh * hh * hh * hh * hh)) / 5040
   + h * h * h * h * h * h * h * h * h * KB;

@@ -18,9 +18,10 @@
 #    |lam| <= 2^-53 (0 for k = 0).
 #  - 2^-300 <= hh < 2^-10, so that hh^2 and its exact error (two_prod)
 #    are normal; the smaller products may underflow, which the rounding
-#    here models. Below 2^-300 this proof says nothing; the tool's angles
-#    are at least 2^-18 (asin of at least 1/92680), and the reduced
-#    arguments for k >= 1 at least 2^-56.
+#    here models. Below 2^-300 this proof says nothing (there every term
+#    past hh is below 2^-598 of it); the tool's angles are at least 2^-18
+#    (asin of at least 1/92680), and the reduced arguments for k >= 1 at
+#    least 2^-56.
 #  - B = h - sin h by its Taylor series, alternating with falling terms:
 #    what is left out lies between 0 and the first term left out, KB in
 #    [0, 1/9!].

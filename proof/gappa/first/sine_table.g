@@ -62,7 +62,8 @@ Cv = C * (1 + eC);
 Ch = rnd(Cv);
 Cl = Cv - Ch;
 
-# The code: z = two_prod(hh, hh), exact; half_z = z.hi / 2, exact.
+# The code: z = two_prod(hh, hh), exact (hh is 0 or a multiple of rh's ulp,
+# at least 2^-63, so nothing underflows); half_z = z.hi / 2, exact.
 zh = rnd(hh * hh);
 zl = hh * hh - zh;
 hz = zh * 0.5;
