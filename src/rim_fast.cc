@@ -460,6 +460,8 @@ bool fast_quotient(std::int64_t dy, std::int64_t range, fast_steps* st) {
   const auto n = static_cast<std::uint64_t>(dy < 0 ? -dy : dy);
   const auto d = static_cast<std::uint64_t>(range);
   st->q = 0;
+  st->quotient_rounded_twice = false;
+  st->rule_rounded_twice = false;
   if (n == d) {
     st->q = dy < 0 ? -1.0 : 1.0;
   } else if (n != 0 && !first_quotient(dy, range, &st->q)) {
@@ -468,6 +470,7 @@ bool fast_quotient(std::int64_t dy, std::int64_t range, fast_steps* st) {
     u128 quot = num / d;
     if (num % d != 0) quot |= 1;
     st->q = round_twice(quot, -k, dy < 0);
+    st->quotient_rounded_twice = st->q != static_cast<double>(dy) / static_cast<double>(range);
   }
 
   // angolo = asin(q), stored.
@@ -509,6 +512,7 @@ bool fast_rule(int rule, fast_steps* st) {
     add_scaled(&sum, term, 69);
     angolo = sum < 0 ? round_twice(static_cast<u128>(-sum), -69, true)
                      : round_twice(static_cast<u128>(sum), -69, false);
+    st->rule_rounded_twice = angolo != constant + term;
   }
   st->angolo = angolo;
 
