@@ -11,20 +11,10 @@
 // that feeds a sum is held (rim_dd.h), here as there, and the arithmetic is
 // the same bit for bit under any contraction setting, GCC's and clang's
 // -ffp-contract=fast included. Behind that construction stand, as a second
-// guard, the pragmas below (GCC's holds under any flags; clang's under on and off),
-// the build's -ffp-contract=off and the self-test at the end of this file:
-// where a compiler evaluates in a wider format or rounds otherwise than to
-// nearest (as -ffast-math does), it fails, and MPFR decides every step of
-// the run. RIMWRAP_UNGUARDED_CONTRACTION leaves the pragmas out, for the
-// tests that show the construction alone holding under contraction.
-#ifndef RIMWRAP_UNGUARDED_CONTRACTION
-#if defined(__clang__)
-#pragma clang fp contract(off)
-#elif defined(__GNUC__)
-#pragma GCC optimize("fp-contract=off")
-#endif
-#endif
-
+// guard, the pragmas of rim_no_contraction.h, the build's -ffp-contract=off
+// and the self-test at the end of this file: where a compiler evaluates in
+// a wider format or rounds otherwise than to nearest (as -ffast-math
+// does), it fails, and MPFR decides every step of the run.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -34,6 +24,7 @@
 
 #include "rim_dd.h"
 #include "rim_internal.h"
+#include "rim_no_contraction.h"
 
 namespace {
 

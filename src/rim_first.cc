@@ -9,15 +9,8 @@
 //
 // As in rim_fast.cc, every inexact product that feeds a sum is held
 // (rim_dd.h), so that no compiler can fuse it into a multiply-add, and the
-// arithmetic is the same bit for bit under any contraction setting.
-#ifndef RIMWRAP_UNGUARDED_CONTRACTION
-#if defined(__clang__)
-#pragma clang fp contract(off)
-#elif defined(__GNUC__)
-#pragma GCC optimize("fp-contract=off")
-#endif
-#endif
-
+// arithmetic is the same bit for bit under any contraction setting; the
+// pragmas and the self-test stand behind it there too.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -25,6 +18,7 @@
 #include "rim_dd.h"
 #include "rim_first_tables.h"
 #include "rim_internal.h"
+#include "rim_no_contraction.h"
 
 namespace {
 
