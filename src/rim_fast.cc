@@ -382,25 +382,7 @@ void dd_sin_cos(double x, dd* sine, dd* cosine) {
   for (int n = 27; n >= 1; n -= 2) s = add(neg(mul(s, t)), inv_fact.inv[n]);
   for (int n = 28; n >= 0; n -= 2) c = add(neg(mul(c, t)), inv_fact.inv[n]);
   s = mul(s, r);
-  const int quadrant = ((k % 4) + 4) % 4;
-  switch (quadrant) {
-    case 0:
-      *sine = s;
-      *cosine = c;
-      break;
-    case 1:
-      *sine = c;
-      *cosine = neg(s);
-      break;
-    case 2:
-      *sine = neg(s);
-      *cosine = neg(c);
-      break;
-    default:
-      *sine = neg(c);
-      *cosine = s;
-      break;
-  }
+  by_quadrant(k, s, c, sine, cosine);
 }
 // The sine's and the cosine's bounds: the fixed points of the Horner steps,
 // the step at k = 0, the last mul (the sine only), the terms left out, and

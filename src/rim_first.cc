@@ -363,24 +363,7 @@ int first_sin_cos_value(double x, dd* sine, dd* cosine) {
   const dd cos_r = fast_two_sum(c2.hi, c_small + held(S.hi * b));
 
   if (negative) sin_r = neg(sin_r);
-  switch (k & 3) {
-    case 0:
-      *sine = sin_r;
-      *cosine = cos_r;
-      break;
-    case 1:
-      *sine = cos_r;
-      *cosine = neg(sin_r);
-      break;
-    case 2:
-      *sine = neg(sin_r);
-      *cosine = neg(cos_r);
-      break;
-    default:
-      *sine = neg(cos_r);
-      *cosine = sin_r;
-      break;
-  }
+  by_quadrant(k, sin_r, cos_r, sine, cosine);
   return k;
 }
 // The sine's sum: C B's share (2^-22.58 of the sine) with the 6u of B,
