@@ -120,7 +120,7 @@ struct hard_case {
   int rule, room;
   double slack;
 };
-constexpr int room_mpfr = -1, room_first = 1000;
+constexpr int room_mpfr = -1, room_first = 1000, room_twice = 1001;
 struct pair_case {
   std::int64_t dy, range;
   unsigned rules;  // bit r - 1 for rule r
@@ -318,6 +318,8 @@ void file_hard(std::int64_t dy, std::int64_t range, int rule, bool certified, co
   if (hard == nullptr) return;
   if (!certified)
     hard->push_back({dy, range, rule, room_mpfr, 0});
+  else if (f.rule_rounded_twice)
+    hard->push_back({dy, range, rule, room_twice, 0});
   else if (f.room <= hardest_room)
     hard->push_back({dy, range, rule, f.room, 0});
   else if (f.first_slack <= hardest_first_slack)
@@ -491,11 +493,14 @@ bool write_hardest(const std::string& path, std::vector<hard_case> hard) {
   std::fprintf(f,
                "# dy range rule, and how hard: \"mpfr\" left to MPFR, \"second R\" certified by the\n"
                "# double-double stage with R bits of room, \"first S\" by the first stage with its\n"
-               "# distance from a rounding boundary S times its error margin\n");
+               "# distance from a rounding boundary S times its error margin, \"twice\" where\n"
+               "# rounding to 64 bits first changed the angle after the quadrant rule\n");
   for (const hard_case& h : hard) {
     std::fprintf(f, "%lld %lld %d ", static_cast<long long>(h.dy), static_cast<long long>(h.range), h.rule);
     if (h.room == room_mpfr)
       std::fprintf(f, "mpfr\n");
+    else if (h.room == room_twice)
+      std::fprintf(f, "twice\n");
     else if (h.room == room_first)
       std::fprintf(f, "first %.4f\n", h.slack);
     else
@@ -701,14 +706,18 @@ int main(int argc, char** argv) {
   if (o.eval_exact) print_counts(o, "exact", st.total_exact);
   if (o.eval_long_double) print_counts(o, "long double", st.total_long_double);
   if (!o.write_hardest.empty()) {
-    std::int64_t by_room[hardest_room + 2] = {}, first = 0;
+    std::int64_t by_room[hardest_room + 2] = {}, first = 0, twice = 0;
     for (const hard_case& h : st.hardest) {
       if (h.room == room_first)
         ++first;
+      else if (h.room == room_twice)
+        ++twice;
       else
         ++by_room[h.room + 1];
     }
-    std::printf("hard triples: %lld left to MPFR", static_cast<long long>(by_room[0]));
+    std::printf("hard triples: %lld where rounding to 64 bits first changed the angle after the rule, ",
+                static_cast<long long>(twice));
+    std::printf("%lld left to MPFR", static_cast<long long>(by_room[0]));
     for (int r = 0; r <= hardest_room; ++r)
       std::printf(", %lld with room %d in the double-double stage", static_cast<long long>(by_room[r + 1]),
                   r);

@@ -134,6 +134,29 @@ constexpr dd two_prod(double a, double b) {
 
 constexpr dd neg(dd a) { return {-a.hi, -a.lo}; }
 
+// sin(r + k pi/2) and cos(r + k pi/2) from s = sin r and c = cos r, for any
+// whole k: swaps and negations, exact.
+inline void by_quadrant(int k, dd s, dd c, dd* sine, dd* cosine) {
+  switch (((k % 4) + 4) % 4) {
+    case 0:
+      *sine = s;
+      *cosine = c;
+      break;
+    case 1:
+      *sine = c;
+      *cosine = neg(s);
+      break;
+    case 2:
+      *sine = neg(s);
+      *cosine = neg(c);
+      break;
+    default:
+      *sine = neg(c);
+      *cosine = s;
+      break;
+  }
+}
+
 // 2^e as a double, for -1022 <= e <= 1023.
 inline double pow2(int e) { return std::bit_cast<double>(static_cast<std::uint64_t>(1023 + e) << 52); }
 

@@ -11,20 +11,10 @@
 // that feeds a sum is held (rim_dd.h), here as there, and the arithmetic is
 // the same bit for bit under any contraction setting, GCC's and clang's
 // -ffp-contract=fast included. Behind that construction stand, as a second
-// guard, the pragmas below (GCC's holds under any flags; clang's under on and off),
-// the build's -ffp-contract=off and the self-test at the end of this file:
-// where a compiler evaluates in a wider format or rounds otherwise than to
-// nearest (as -ffast-math does), it fails, and MPFR decides every step of
-// the run. RIMWRAP_UNGUARDED_CONTRACTION leaves the pragmas out, for the
-// tests that show the construction alone holding under contraction.
-#ifndef RIMWRAP_UNGUARDED_CONTRACTION
-#if defined(__clang__)
-#pragma clang fp contract(off)
-#elif defined(__GNUC__)
-#pragma GCC optimize("fp-contract=off")
-#endif
-#endif
-
+// guard, the pragmas of rim_no_contraction.h, the build's -ffp-contract=off
+// and the self-test at the end of this file: where a compiler evaluates in
+// a wider format or rounds otherwise than to nearest (as -ffast-math
+// does), it fails, and MPFR decides every step of the run.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -34,6 +24,7 @@
 
 #include "rim_dd.h"
 #include "rim_internal.h"
+#include "rim_no_contraction.h"
 
 namespace {
 
@@ -391,25 +382,7 @@ void dd_sin_cos(double x, dd* sine, dd* cosine) {
   for (int n = 27; n >= 1; n -= 2) s = add(neg(mul(s, t)), inv_fact.inv[n]);
   for (int n = 28; n >= 0; n -= 2) c = add(neg(mul(c, t)), inv_fact.inv[n]);
   s = mul(s, r);
-  const int quadrant = ((k % 4) + 4) % 4;
-  switch (quadrant) {
-    case 0:
-      *sine = s;
-      *cosine = c;
-      break;
-    case 1:
-      *sine = c;
-      *cosine = neg(s);
-      break;
-    case 2:
-      *sine = neg(s);
-      *cosine = neg(c);
-      break;
-    default:
-      *sine = neg(c);
-      *cosine = s;
-      break;
-  }
+  by_quadrant(k, s, c, sine, cosine);
 }
 // The sine's and the cosine's bounds: the fixed points of the Horner steps,
 // the step at k = 0, the last mul (the sine only), the terms left out, and
@@ -460,6 +433,8 @@ bool fast_quotient(std::int64_t dy, std::int64_t range, fast_steps* st) {
   const auto n = static_cast<std::uint64_t>(dy < 0 ? -dy : dy);
   const auto d = static_cast<std::uint64_t>(range);
   st->q = 0;
+  st->quotient_rounded_twice = false;
+  st->rule_rounded_twice = false;
   if (n == d) {
     st->q = dy < 0 ? -1.0 : 1.0;
   } else if (n != 0 && !first_quotient(dy, range, &st->q)) {
@@ -468,6 +443,7 @@ bool fast_quotient(std::int64_t dy, std::int64_t range, fast_steps* st) {
     u128 quot = num / d;
     if (num % d != 0) quot |= 1;
     st->q = round_twice(quot, -k, dy < 0);
+    st->quotient_rounded_twice = st->q != static_cast<double>(dy) / static_cast<double>(range);
   }
 
   // angolo = asin(q), stored.
@@ -509,6 +485,7 @@ bool fast_rule(int rule, fast_steps* st) {
     add_scaled(&sum, term, 69);
     angolo = sum < 0 ? round_twice(static_cast<u128>(-sum), -69, true)
                      : round_twice(static_cast<u128>(sum), -69, false);
+    st->rule_rounded_twice = angolo != constant + term;
   }
   st->angolo = angolo;
 

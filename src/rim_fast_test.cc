@@ -15,6 +15,7 @@
 #include <mpfr.h>
 
 #include "rim_internal.h"
+#include "rim_test_support.h"
 
 namespace {
 
@@ -219,31 +220,6 @@ TEST(FastPathBounds, ReductionConstants) {
   mpfr_clears(pi2, s, d, static_cast<mpfr_ptr>(nullptr));
 }
 
-// q, and the angle after the quadrant rule, of a (dy, range, rule) triple,
-// each step in MPFR: the arguments the tool hands to the approximations.
-struct angles {
-  double q, angolo;
-};
-angles triple_angles(long dy, long range, int rule) {
-  mpfr_t e, d;
-  mpfr_init2(e, 64);
-  mpfr_init2(d, 53);
-  mpfr_set_si(e, dy, MPFR_RNDN);
-  mpfr_div_si(e, e, range, MPFR_RNDN);
-  mpfr_set(d, e, MPFR_RNDN);
-  const double q = mpfr_get_d(d, MPFR_RNDN);
-  mpfr_asin(e, d, MPFR_RNDN);
-  mpfr_set(d, e, MPFR_RNDN);
-  if (rule == 1 || rule == 4) mpfr_add_d(e, d, pi_d, MPFR_RNDN);
-  if (rule == 2) mpfr_d_sub(e, two_pi_d, d, MPFR_RNDN);
-  if (rule == 3) mpfr_neg(e, d, MPFR_RNDN);
-  mpfr_set(d, e, MPFR_RNDN);
-  const double angolo = mpfr_get_d(d, MPFR_RNDN);
-  mpfr_clear(e);
-  mpfr_clear(d);
-  return {q, angolo};
-}
-
 // The arc sine, the reduction, the sine and the cosine on the hardest
 // arguments known (those of the whole-domain audit with the least margin),
 // the doubles nearest the multiples of pi/2, the switches of method, and
@@ -273,11 +249,8 @@ TEST(FastPathBounds, ArcSineSineCosine) {
     for (int j = 0; j < 7; ++j, near = std::nextafter(near, 8.0)) xs.push_back(near);
   }
   std::mt19937_64 rng(23);
-  std::uniform_int_distribution<long> range(2, 92680);
   for (int i = 0; i < 100000; ++i) {
-    const long r = range(rng),
-               dy = std::uniform_int_distribution<long>(-std::min(r, 65535L), std::min(r, 65535L))(rng);
-    const angles a = triple_angles(dy, r, dy < 0 ? 1 + 2 * (i % 2) : 2 + 2 * (i % 2));
+    const angles a = random_angles(rng, i);
     qs.push_back(a.q);
     if (a.angolo != 0) xs.push_back(a.angolo);
   }

@@ -9,15 +9,8 @@
 //
 // As in rim_fast.cc, every inexact product that feeds a sum is held
 // (rim_dd.h), so that no compiler can fuse it into a multiply-add, and the
-// arithmetic is the same bit for bit under any contraction setting.
-#ifndef RIMWRAP_UNGUARDED_CONTRACTION
-#if defined(__clang__)
-#pragma clang fp contract(off)
-#elif defined(__GNUC__)
-#pragma GCC optimize("fp-contract=off")
-#endif
-#endif
-
+// arithmetic is the same bit for bit under any contraction setting; the
+// pragmas and the self-test stand behind it there too.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -25,6 +18,7 @@
 #include "rim_dd.h"
 #include "rim_first_tables.h"
 #include "rim_internal.h"
+#include "rim_no_contraction.h"
 
 namespace {
 
@@ -369,24 +363,7 @@ int first_sin_cos_value(double x, dd* sine, dd* cosine) {
   const dd cos_r = fast_two_sum(c2.hi, c_small + held(S.hi * b));
 
   if (negative) sin_r = neg(sin_r);
-  switch (k & 3) {
-    case 0:
-      *sine = sin_r;
-      *cosine = cos_r;
-      break;
-    case 1:
-      *sine = cos_r;
-      *cosine = neg(sin_r);
-      break;
-    case 2:
-      *sine = neg(sin_r);
-      *cosine = neg(cos_r);
-      break;
-    default:
-      *sine = neg(cos_r);
-      *cosine = sin_r;
-      break;
-  }
+  by_quadrant(k, sin_r, cos_r, sine, cosine);
   return k;
 }
 // The sine's sum: C B's share (2^-22.58 of the sine) with the 6u of B,

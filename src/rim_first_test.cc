@@ -16,6 +16,7 @@
 
 #include "rim_first_tables.h"
 #include "rim_internal.h"
+#include "rim_test_support.h"
 
 namespace {
 
@@ -49,27 +50,6 @@ struct first_meter {
   }
 };
 
-// q and the angle after the quadrant rule of a (dy, range, rule) triple,
-// each step in MPFR.
-void triple_angles(long dy, long range, int rule, double* q, double* angolo) {
-  mpfr_t e, d;
-  mpfr_init2(e, 64);
-  mpfr_init2(d, 53);
-  mpfr_set_si(e, dy, MPFR_RNDN);
-  mpfr_div_si(e, e, range, MPFR_RNDN);
-  mpfr_set(d, e, MPFR_RNDN);
-  *q = mpfr_get_d(d, MPFR_RNDN);
-  mpfr_asin(e, d, MPFR_RNDN);
-  mpfr_set(d, e, MPFR_RNDN);
-  if (rule == 1 || rule == 4) mpfr_add_d(e, d, pi_d, MPFR_RNDN);
-  if (rule == 2) mpfr_d_sub(e, two_pi_d, d, MPFR_RNDN);
-  if (rule == 3) mpfr_neg(e, d, MPFR_RNDN);
-  mpfr_set(d, e, MPFR_RNDN);
-  *angolo = mpfr_get_d(d, MPFR_RNDN);
-  mpfr_clear(e);
-  mpfr_clear(d);
-}
-
 // Each value v and its neighbours, one and two doubles away.
 void around(double v, std::vector<double>* out) {
   double below = v, above = v;
@@ -92,14 +72,7 @@ TEST(FirstStageBounds, ArcSine) {
   }
   for (const double v : {1.0 / 92680, 1.0 / 65535, 0x1p-17, 0.75, 1.0}) around(v, &qs);
   std::mt19937_64 rng(31);
-  std::uniform_int_distribution<long> range(2, 92680);
-  for (int i = 0; i < 200000; ++i) {
-    const long r = range(rng);
-    const long dy = std::uniform_int_distribution<long>(-std::min(r, 65535L), std::min(r, 65535L))(rng);
-    double q = 0, angolo = 0;
-    triple_angles(dy, r, 2, &q, &angolo);
-    qs.push_back(q);
-  }
+  for (int i = 0; i < 200000; ++i) qs.push_back(random_angles(rng, i).q);
   std::uniform_real_distribution<double> any(-1, 1);
   for (int i = 0; i < 100000; ++i) qs.push_back(any(rng));
   mpfr_t x;
@@ -147,12 +120,8 @@ TEST(FirstStageBounds, SineCosine) {
     }
   }
   std::mt19937_64 rng(32);
-  std::uniform_int_distribution<long> range(2, 92680);
   for (int i = 0; i < 200000; ++i) {
-    const long r = range(rng);
-    const long dy = std::uniform_int_distribution<long>(-std::min(r, 65535L), std::min(r, 65535L))(rng);
-    double q = 0, angolo = 0;
-    triple_angles(dy, r, dy < 0 ? 1 + 2 * (i % 2) : 2 + 2 * (i % 2), &q, &angolo);
+    const double angolo = random_angles(rng, i).angolo;
     if (angolo != 0) xs.push_back(angolo);
   }
   std::uniform_real_distribution<double> any(0x1p-20, 7);

@@ -61,7 +61,7 @@ struct ext {
 // error margin (128 before any), and `first_slack`, the least ratio of
 // that distance to the margin among the first stage's values (above 1
 // where certified; 2^1000 before any): the search finds the hardest cases
-// of each stage by them.
+// of each stage by them, and by the two below.
 struct fast_steps {
   double q;
   ext asin;
@@ -71,6 +71,9 @@ struct fast_steps {
   int asin_stage, sin_cos_stage;
   int room;
   double first_slack;
+  // Whether rounding to 64 bits first changed the stored q, and the angle
+  // after the rule: the rare steps where the double rounding matters.
+  bool quotient_rounded_twice, rule_rounded_twice;
 };
 
 // The quotient and its arc sine, for range > 0 and |dy| <= range below
