@@ -66,7 +66,9 @@ int main() {
   std::printf(
       "// The tables of the geometry's first stage (rim_first.cc), written by\n"
       "// proof/make_first_tables from MPFR at 256 bits; a test checks that this\n"
-      "// file is what that program writes. Do not edit by hand.\n"
+      "// file is what that program writes. Do not edit by hand. Written one entry\n"
+      "// a line, so clang-format leaves it alone.\n"
+      "// clang-format off\n"
       "#ifndef RIMWRAP_RIM_FIRST_TABLES_H\n"
       "#define RIMWRAP_RIM_FIRST_TABLES_H\n\n"
       "#include \"rim_dd.h\"\n\n"
@@ -208,6 +210,6 @@ int main() {
       tail_size);
   for (mpfr_t& v : coefficients) mpfr_clear(v);
   mpfr_clears(x, s, c, pi2, part, rest, sum, bound, hpow, term, hmax, least, static_cast<mpfr_ptr>(nullptr));
-  std::printf("}  // namespace first_tables\n\n#endif  // RIMWRAP_RIM_FIRST_TABLES_H\n");
+  std::printf("}  // namespace first_tables\n// clang-format on\n\n#endif  // RIMWRAP_RIM_FIRST_TABLES_H\n");
   return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
 }

@@ -1,6 +1,8 @@
 // The tables of the geometry's first stage (rim_first.cc), written by
 // proof/make_first_tables from MPFR at 256 bits; a test checks that this
-// file is what that program writes. Do not edit by hand.
+// file is what that program writes. Do not edit by hand. Written one entry
+// a line, so clang-format leaves it alone.
+// clang-format off
 #ifndef RIMWRAP_RIM_FIRST_TABLES_H
 #define RIMWRAP_RIM_FIRST_TABLES_H
 
@@ -480,5 +482,6 @@ inline constexpr double asin_truncation = 0x1.00e2015416dc8p-71;
 inline constexpr double asin_tail_size = 0x1.2ad134bf28675p-14;
 
 }  // namespace first_tables
+// clang-format on
 
 #endif  // RIMWRAP_RIM_FIRST_TABLES_H
