@@ -37,8 +37,6 @@ constexpr double half_pi_1 = 0x1.921fb54442d18p+0;
 constexpr double half_pi_2 = 0x1.1a62633145c07p-54;
 constexpr double half_pi_3 = -0x1.f1976b7ed8fbcp-110;
 constexpr dd half_pi{half_pi_1, half_pi_2};
-// The double nearest to 2 / pi, for the reduction's multiple of pi / 2.
-constexpr double two_over_pi = 0x1.45f306dc9c883p-1;
 
 int bit_width(u128 v) {
   const auto high = static_cast<std::uint64_t>(v >> 64);
@@ -433,7 +431,6 @@ bool fast_quotient(std::int64_t dy, std::int64_t range, fast_steps* st) {
   const auto n = static_cast<std::uint64_t>(dy < 0 ? -dy : dy);
   const auto d = static_cast<std::uint64_t>(range);
   st->q = 0;
-  st->quotient_rounded_twice = false;
   st->rule_rounded_twice = false;
   if (n == d) {
     st->q = dy < 0 ? -1.0 : 1.0;
@@ -443,7 +440,6 @@ bool fast_quotient(std::int64_t dy, std::int64_t range, fast_steps* st) {
     u128 quot = num / d;
     if (num % d != 0) quot |= 1;
     st->q = round_twice(quot, -k, dy < 0);
-    st->quotient_rounded_twice = st->q != static_cast<double>(dy) / static_cast<double>(range);
   }
 
   // angolo = asin(q), stored.

@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <random>
 #include <vector>
 // After <cstdint>, so that MPFR declares its intmax_t functions.
 #include <mpfr.h>
 
+#include "rim_first_tables.h"
 #include "rim_internal.h"
 #include "rim_test_support.h"
 
@@ -199,17 +201,36 @@ TEST(FastPathBounds, ArcSineSeries) {
 
 // The facts the reduction's bound rests on: pi/2 as three doubles, and how
 // close a double comes to k pi/2 for k = 1..4.
+// Both stages' splittings: the double-double stage's within 2^-161, the
+// first stage's within 2^-159 with its first two parts of 50 bits, so that
+// k times them is exact for k <= 4.
 TEST(FastPathBounds, ReductionConstants) {
   mpfr_t pi2, s, d;
   mpfr_inits2(256, pi2, s, d, static_cast<mpfr_ptr>(nullptr));
   mpfr_const_pi(pi2, MPFR_RNDN);
   mpfr_div_2ui(pi2, pi2, 1, MPFR_RNDN);
-  mpfr_set_d(s, fast_half_pi[0], MPFR_RNDN);
-  mpfr_add_d(s, s, fast_half_pi[1], MPFR_RNDN);
-  mpfr_add_d(s, s, fast_half_pi[2], MPFR_RNDN);
-  mpfr_sub(d, s, pi2, MPFR_RNDN);
-  mpfr_abs(d, d, MPFR_RNDN);
-  EXPECT_LE(mpfr_get_d(d, MPFR_RNDU), 0x1p-161) << "pi/2 as three doubles";
+  struct splitting {
+    const char* stage;
+    const double* parts;
+    double within;
+    int leading_bits;
+  };
+  for (const splitting& c : {splitting{"double-double", fast_half_pi, 0x1p-161, 53},
+                             splitting{"first", first_tables::half_pi, 0x1p-159, 50}}) {
+    mpfr_set_d(s, c.parts[0], MPFR_RNDN);
+    mpfr_add_d(s, s, c.parts[1], MPFR_RNDN);
+    mpfr_add_d(s, s, c.parts[2], MPFR_RNDN);
+    mpfr_sub(d, s, pi2, MPFR_RNDN);
+    mpfr_abs(d, d, MPFR_RNDN);
+    EXPECT_LE(mpfr_get_d(d, MPFR_RNDU), c.within) << c.stage << " stage's pi/2 as three doubles";
+    for (int part = 0; part < 2 && c.leading_bits < 53; ++part) {
+      std::uint64_t m = 0;
+      int e = 0;
+      decompose(c.parts[part], &m, &e);
+      EXPECT_EQ(m % (std::uint64_t{1} << (53 - c.leading_bits)), 0u)
+          << c.stage << " stage's part " << part << " has more than " << c.leading_bits << " bits";
+    }
+  }
   for (int k = 1; k <= 4; ++k) {
     mpfr_mul_ui(s, pi2, static_cast<unsigned>(k), MPFR_RNDN);
     const double nearest = mpfr_get_d(s, MPFR_RNDN);  // the closest double

@@ -28,9 +28,6 @@ using first_tables::sin_cos;
 
 __extension__ typedef __int128 i128;
 
-// The double nearest to 2 / pi, for the reduction's multiple of pi / 2.
-constexpr double two_over_pi = 0x1.45f306dc9c883p-1;
-
 // The coefficients of asin x = x + x^3 (c1 + c2 x^2 + ... + c5 x^8) + ...,
 // c_k = (2k)! / (4^k (k!)^2 (2k + 1)), each rounded to a double.
 constexpr double asin_c1 = 1.0 / 6, asin_c2 = 3.0 / 40, asin_c3 = 5.0 / 112, asin_c4 = 35.0 / 1152,

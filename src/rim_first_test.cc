@@ -14,7 +14,6 @@
 // After <cstdint>, so that MPFR declares its intmax_t functions.
 #include <mpfr.h>
 
-#include "rim_first_tables.h"
 #include "rim_internal.h"
 #include "rim_test_support.h"
 
@@ -138,27 +137,6 @@ TEST(FirstStageBounds, SineCosine) {
     of_cosine.see(c, v);
   }
   mpfr_clear(x);
-}
-
-// The facts the reduction rests on: pi/2 as three parts, the first two of
-// 50 bits so that k times them is exact for k <= 4.
-TEST(FirstStageBounds, ReductionConstants) {
-  mpfr_t pi2, s;
-  mpfr_inits2(256, pi2, s, static_cast<mpfr_ptr>(nullptr));
-  mpfr_const_pi(pi2, MPFR_RNDN);
-  mpfr_div_2ui(pi2, pi2, 1, MPFR_RNDN);
-  mpfr_set_d(s, first_tables::half_pi[0], MPFR_RNDN);
-  mpfr_add_d(s, s, first_tables::half_pi[1], MPFR_RNDN);
-  mpfr_add_d(s, s, first_tables::half_pi[2], MPFR_RNDN);
-  mpfr_sub(s, s, pi2, MPFR_RNDN);
-  EXPECT_LE(std::fabs(mpfr_get_d(s, MPFR_RNDA)), 0x1p-159) << "pi/2 as three doubles";
-  for (int part = 0; part < 2; ++part) {
-    std::uint64_t m = 0;
-    int e = 0;
-    decompose(first_tables::half_pi[part], &m, &e);
-    EXPECT_EQ(m % 8, 0u) << "part " << part << " has more than 50 bits";
-  }
-  mpfr_clears(pi2, s, static_cast<mpfr_ptr>(nullptr));
 }
 
 }  // namespace

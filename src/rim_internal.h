@@ -16,6 +16,10 @@
 inline constexpr double pi_d = 3.141592653589793;
 inline constexpr double two_pi_d = 6.283185307179586;
 static_assert(two_pi_d == 2 * pi_d);
+// The double nearest to 2 / pi, for both stages' multiple of pi / 2 in
+// their argument reductions (its rounding and the product's widen the
+// reduced |r| <= pi/4 by at most 2^-50, which their bounds allow for).
+inline constexpr double two_over_pi = 0x1.45f306dc9c883p-1;
 
 // The offsets of the wrapped position from the rim's centre, truncated
 // toward zero (not yet held to 16 bits).
@@ -71,9 +75,9 @@ struct fast_steps {
   int asin_stage, sin_cos_stage;
   int room;
   double first_slack;
-  // Whether rounding to 64 bits first changed the stored q, and the angle
-  // after the rule: the rare steps where the double rounding matters.
-  bool quotient_rounded_twice, rule_rounded_twice;
+  // Whether rounding to 64 bits first changed the angle after the rule:
+  // the rare triples where the double rounding matters there.
+  bool rule_rounded_twice;
 };
 
 // The quotient and its arc sine, for range > 0 and |dy| <= range below
