@@ -112,15 +112,18 @@ struct options {
 constexpr int hardest_room = 3;
 constexpr double hardest_first_slack = 1.02;
 
-// A triple for the hardest-cases file: left to MPFR, or hard for the
-// double-double stage (room) or for the first (slack); and the rules of one
-// (dy, range) pair that a cases file asks for.
+// A triple for the hardest-cases file, by why it is hard: left to MPFR,
+// the quadrant rule's double rounding mattering, close to a boundary for
+// the double-double stage (its room) or for the first (its slack); and the
+// rules of one (dy, range) pair that a cases file asks for.
+enum class hard_kind { mpfr, twice, second, first };
 struct hard_case {
   std::int64_t dy, range;
-  int rule, room;
+  int rule;
+  hard_kind kind;
+  int room;
   double slack;
 };
-constexpr int room_mpfr = -1, room_first = 1000, room_twice = 1001;
 struct pair_case {
   std::int64_t dy, range;
   unsigned rules;  // bit r - 1 for rule r
@@ -317,13 +320,13 @@ void file_hard(std::int64_t dy, std::int64_t range, int rule, bool certified, co
                std::vector<hard_case>* hard) {
   if (hard == nullptr) return;
   if (!certified)
-    hard->push_back({dy, range, rule, room_mpfr, 0});
+    hard->push_back({dy, range, rule, hard_kind::mpfr, 0, 0});
   else if (f.rule_rounded_twice)
-    hard->push_back({dy, range, rule, room_twice, 0});
+    hard->push_back({dy, range, rule, hard_kind::twice, 0, 0});
   else if (f.room <= hardest_room)
-    hard->push_back({dy, range, rule, f.room, 0});
+    hard->push_back({dy, range, rule, hard_kind::second, f.room, 0});
   else if (f.first_slack <= hardest_first_slack)
-    hard->push_back({dy, range, rule, room_first, f.first_slack});
+    hard->push_back({dy, range, rule, hard_kind::first, 0, f.first_slack});
 }
 
 // --check stages: one (dy, range) pair's stages counted and its hard
@@ -376,7 +379,7 @@ void steps_pair(shared_state& st, mpfr_steps& m, std::int64_t dy, std::int64_t r
   if (!asin_certified) {
     c.fallbacks += n_rules;
     if (hard != nullptr)
-      for (int i = 0; i < n_rules; ++i) hard->push_back({dy, range, rules[i], room_mpfr, 0});
+      for (int i = 0; i < n_rules; ++i) hard->push_back({dy, range, rules[i], hard_kind::mpfr, 0, 0});
     return;
   }
   mpfr_asin(m.asin64, m.q, MPFR_RNDN);
@@ -497,14 +500,20 @@ bool write_hardest(const std::string& path, std::vector<hard_case> hard) {
                "# rounding to 64 bits first changed the angle after the quadrant rule\n");
   for (const hard_case& h : hard) {
     std::fprintf(f, "%lld %lld %d ", static_cast<long long>(h.dy), static_cast<long long>(h.range), h.rule);
-    if (h.room == room_mpfr)
-      std::fprintf(f, "mpfr\n");
-    else if (h.room == room_twice)
-      std::fprintf(f, "twice\n");
-    else if (h.room == room_first)
-      std::fprintf(f, "first %.4f\n", h.slack);
-    else
-      std::fprintf(f, "second %d\n", h.room);
+    switch (h.kind) {
+      case hard_kind::mpfr:
+        std::fprintf(f, "mpfr\n");
+        break;
+      case hard_kind::twice:
+        std::fprintf(f, "twice\n");
+        break;
+      case hard_kind::second:
+        std::fprintf(f, "second %d\n", h.room);
+        break;
+      case hard_kind::first:
+        std::fprintf(f, "first %.4f\n", h.slack);
+        break;
+    }
   }
   const bool ok = std::fflush(f) == 0 && std::ferror(f) == 0;
   if (std::fclose(f) != 0 || !ok) {
@@ -706,21 +715,18 @@ int main(int argc, char** argv) {
   if (o.eval_exact) print_counts(o, "exact", st.total_exact);
   if (o.eval_long_double) print_counts(o, "long double", st.total_long_double);
   if (!o.write_hardest.empty()) {
-    std::int64_t by_room[hardest_room + 2] = {}, first = 0, twice = 0;
+    std::int64_t by_room[hardest_room + 1] = {}, mpfr = 0, first = 0, twice = 0;
     for (const hard_case& h : st.hardest) {
-      if (h.room == room_first)
-        ++first;
-      else if (h.room == room_twice)
-        ++twice;
-      else
-        ++by_room[h.room + 1];
+      mpfr += h.kind == hard_kind::mpfr ? 1 : 0;
+      twice += h.kind == hard_kind::twice ? 1 : 0;
+      first += h.kind == hard_kind::first ? 1 : 0;
+      if (h.kind == hard_kind::second) ++by_room[h.room];
     }
     std::printf("hard triples: %lld where rounding to 64 bits first changed the angle after the rule, ",
                 static_cast<long long>(twice));
-    std::printf("%lld left to MPFR", static_cast<long long>(by_room[0]));
+    std::printf("%lld left to MPFR", static_cast<long long>(mpfr));
     for (int r = 0; r <= hardest_room; ++r)
-      std::printf(", %lld with room %d in the double-double stage", static_cast<long long>(by_room[r + 1]),
-                  r);
+      std::printf(", %lld with room %d in the double-double stage", static_cast<long long>(by_room[r]), r);
     std::printf(", %lld within %.2f times the margin in the first stage; written to %s\n",
                 static_cast<long long>(first), hardest_first_slack, o.write_hardest.c_str());
     if (!write_hardest(o.write_hardest, std::move(st.hardest))) return 2;
