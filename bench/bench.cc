@@ -235,10 +235,9 @@ int main(int argc, char** argv) {
   std::printf(
       "the syncs:     the rewrite of a run that moves all 500, without syncs %8.1f us, with them %8.1f us\n",
       plain * 1e6, durable * 1e6);
-  std::printf(
-      "               five fdatasync calls %.1f us; rimwrap all moved beside the bare rewrite and them: "
-      "ratio %.2f\n\n",
-      (durable - plain) * 1e6, all / (bare_rewrite + durable - plain));
+  // The durable floor above is the ratio that counts; this says what the
+  // syncs themselves cost.
+  std::printf("               five fdatasync calls %.1f us\n\n", (durable - plain) * 1e6);
 
   if (calls_nobody >= 0) {
     std::printf("\nsystem calls:  rimwrap nobody moved %ld, all moved %ld; bare read %ld\n", calls_nobody,
