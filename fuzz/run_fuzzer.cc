@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  const int code = rimwrap_run(disk_platform(), static_cast<int>(args.size()), argv.data());
+  const int code = rimwrap_run(disk_platform(), process_stderr, static_cast<int>(args.size()), argv.data());
 
   // What the run must have done: the model of a pass, from the same bytes.
   const run_outcome expected =

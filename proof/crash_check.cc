@@ -16,7 +16,7 @@ int run(const disk_interface& disk, const std::vector<std::string>& args) {
   std::vector<const char*> argv = {"rimwrap"};
   for (const std::string& a : args) argv.push_back(a.c_str());
   argv.push_back(nullptr);
-  return rimwrap_run(disk, static_cast<int>(argv.size() - 1), argv.data());
+  return rimwrap_run(disk, process_stderr, static_cast<int>(argv.size() - 1), argv.data());
 }
 
 // The two ship files of a state, empty when missing.

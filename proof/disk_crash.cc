@@ -19,10 +19,11 @@ crash_op op_of(crash_op::kind_t kind, const std::string& path) {
   return op;
 }
 
-bool crash_open_log(void* context, const std::string& path, disk_file& f, bool& created) {
+bool crash_open_log(void* context, const disk_file& dir, const std::string& name, disk_file& f,
+                    bool& created) {
   const disk_interface& b = *recorder_of(context).below;
-  if (!b.open_log(b.context, path, f, created)) return false;
-  if (created) record(context, op_of(crash_op::create_op, path));
+  if (!b.open_log(b.context, dir, name, f, created)) return false;
+  if (created) record(context, op_of(crash_op::create_op, f.name));
   return true;
 }
 
@@ -67,6 +68,19 @@ bool crash_sync_directory(void* context, const std::string& dir) {
   const disk_interface& b = *recorder_of(context).below;
   record(context, op_of(crash_op::sync_directory_op, dir));
   return b.sync_directory(b.context, dir);
+}
+
+bool crash_sync_directory_in(void* context, const disk_file& dir) {
+  const disk_interface& b = *recorder_of(context).below;
+  record(context, op_of(crash_op::sync_directory_op, dir.name));
+  return b.sync_directory_in(b.context, dir);
+}
+
+// Its sync is a sync like any other.
+bool crash_forget_cache(void* context, disk_file& f) {
+  const disk_interface& b = *recorder_of(context).below;
+  record(context, op_of(crash_op::sync_op, f.name));
+  return b.forget_cache(b.context, f);
 }
 
 bool crash_create_new(void* context, const std::string& path, disk_file& f) {
@@ -225,6 +239,8 @@ disk_interface crash_disk_interface(crash_recorder& r, memory_disk& m) {
   d.truncate = crash_truncate;
   d.sync = crash_sync;
   d.sync_directory = crash_sync_directory;
+  d.sync_directory_in = crash_sync_directory_in;
+  d.forget_cache = crash_forget_cache;
   d.create_new = crash_create_new;
   d.rename = crash_rename;
   d.remove = crash_remove;

@@ -94,7 +94,7 @@ std::string faulty_error_text(void* context) {
   return plan.below->error_text(plan.below->context);
 }
 
-bool faulty_lock(void* context, disk_file& f, bool exclusive, unsigned timeout_ms) {
+disk_lock_result faulty_lock(void* context, disk_file& f, bool exclusive, unsigned timeout_ms) {
   const fault_plan& plan = layer_of<fault_plan>(context);
   const unsigned wait = plan.lock_timeout_ms != 0 ? static_cast<unsigned>(plan.lock_timeout_ms) : timeout_ms;
   return plan.below->lock(plan.below->context, f, exclusive, wait);

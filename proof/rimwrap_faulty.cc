@@ -76,7 +76,7 @@ int faulty_main(int argc, char** argv) {
     return 125;
   }
   const disk_interface faulty = fault_disk_interface(disk_platform(), plan);
-  return rimwrap_run(faulty, argc, argv);
+  return rimwrap_run(faulty, process_stderr, argc, argv);
 }
 
 }  // namespace

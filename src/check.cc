@@ -7,9 +7,14 @@
 #include "escape.h"
 #include "listing.h"
 #include "messages.h"
+#include "number_args.h"
 #include "paths.h"
+#include "admission.h"
 #ifndef _WIN32
 #include <unistd.h>
+#endif
+#ifdef __linux__
+#include <sys/vfs.h>
 #endif
 
 namespace {
@@ -30,6 +35,7 @@ struct checker {
   const check_probes& probes;
   std::string dir;
   disk_entry dir_entry;
+  disk_file handle;  // the directory, open as rimwrap opens it
   std::vector<std::string> names;  // the directory's entries, when listable
   bool listable = false;
   check_report report;
@@ -40,12 +46,92 @@ struct checker {
   void warning(const std::string& subject, const std::string& cause, const std::string& remedy) {
     report.findings.push_back({false, subject, cause, remedy});
   }
-  std::optional<bool> may_write(const std::string& path) const {
-    return probes.may_write ? probes.may_write(path) : std::nullopt;
+  // The error a write of `path` would meet, 0 for none; nothing where the
+  // probe cannot tell.
+  std::optional<int> write_error(const std::string& path) const {
+    return probes.write_error ? probes.write_error(path) : std::nullopt;
   }
+  std::uint64_t user() const { return disk.user(disk.context); }
 };
 
-// The directory itself: false when there is none to look into.
+// What to do about a file or directory that this user may not write, as
+// the user running can do it: a file system mounted read-only is remounted;
+// the mode bits are changed by the owner, or the run is made as the owner
+// by someone else (root is never stopped by them).
+std::string write_remedy(const checker& c, int error, const disk_entry& e, const std::string& path) {
+  if (error == EROFS)
+    return "its file system is mounted read-only: remount it read-write (mount -o remount,rw), or copy the game "
+           "to a writable disk";
+  if (error == EPERM) return "lift the attribute that forbids it (lsattr shows it; chattr -i, chattr -a, as root)";
+#ifdef _WIN32
+  (void)c;
+  (void)e;
+  (void)path;
+  return "clear its read-only attribute (attrib -r), or run rimwrap as a user who may change it";
+#else
+  if (c.user() == e.owner) return "let yourself write it (chmod u+w " + show_text(path) + ")";
+  return "run rimwrap as its owner (user id " + std::to_string(e.owner) +
+         "), or as root; or let its owner make it writable for you";
+#endif
+}
+
+// The words and remedy of `rimview check` for each of rimwrap's refusals
+// (admission.h): the cause as rimwrap states it, then what to do.
+std::string refusal_remedy(refusal r, const std::string& path) {
+  switch (r) {
+    case refusal::link_of_another_user:
+      return "give rimwrap the game's own path, or run it as the link's owner";
+    case refusal::symbolic_link:
+      return "put the file itself in the directory in place of the link (cp the file it leads to, then mv it "
+             "over the link)";
+    case refusal::not_a_file:
+      return "put the game's own file in its place";
+    case refusal::hard_links:
+      return "make it a file of its own: cp " + show_text(path) + " " + show_text(path) + ".new && mv " +
+             show_text(path) + ".new " + show_text(path) + " (a backup is best a copy, not a link)";
+    case refusal::immutable:
+      return "chattr -i " + show_text(path) + " (as root)";
+    case refusal::append_only:
+      return "chattr -a " + show_text(path) + " (as root)";
+    case refusal::same_as_log:
+    case refusal::same_as_ship:
+      return "put the game's own file in its place";
+    case refusal::lock_timed_out:
+      return "wait for that run to end; a run takes a moment, so one that holds it longer hangs (ps -C "
+             "rimwrap)";
+    case refusal::lock_failed:
+      return "move the game to a file system that takes locks (not NFS without them)";
+    case refusal::swapped:
+    case refusal::none:
+      break;
+  }
+  return "look at what else changes the game's files while rimwrap runs";
+}
+
+// A refusal of rimwrap's as a problem of the check.
+void refused(checker& c, const std::string& path, refusal r) {
+  c.problem(path, std::string(refusal_cause(r)) + ": rimwrap refuses it", refusal_remedy(r, path));
+}
+
+// Why a directory cannot be opened, in a host's words. On Windows a path
+// that holds a quote is the backslash trap of its command line.
+void directory_unusable(checker& c, const std::string& error) {
+#ifdef _WIN32
+  if (c.dir.find('"') != std::string::npos) {
+    c.problem(c.dir,
+              "holds a \": a backslash before a closing quote is read as a quote, so the folder and the rest "
+              "of the line arrived as one argument",
+              "leave off the last backslash, as in \"C:\\My Games\\orion\"");
+    return;
+  }
+  c.problem(c.dir, "cannot be opened: " + error, "check the path, and that this user may open the folder");
+#else
+  c.problem(c.dir, "cannot be opened: " + error, "let this user search every folder on the way (chmod +x)");
+#endif
+}
+
+// The directory itself, opened as rimwrap opens it: false when there is
+// none to look into.
 bool check_directory(checker& c) {
   if (c.dir.empty()) {
     c.problem("DIR", "an empty argument names no directory",
@@ -60,12 +146,25 @@ bool check_directory(checker& c) {
       c.problem(c.dir, "no such directory", "check the path; rimwrap cannot even open its log there");
       return false;
     case disk_kind::unknown:
-      c.problem(c.dir, "cannot be examined: " + c.disk.error_text(c.disk.context),
-                "let this user search every folder on the way (chmod +x)");
+      directory_unusable(c, c.disk.error_text(c.disk.context));
       return false;
     default:
       c.problem(c.dir, "not a directory", "give the folder that holds ship.hst and shipxy.hst");
       return false;
+  }
+  std::vector<disk_link> links;
+  if (!c.disk.open_directory(c.disk.context, c.dir, c.handle, links)) {
+    directory_unusable(c, c.disk.error_text(c.disk.context));
+    return false;
+  }
+  const bool immutable = c.dir_entry.immutable;  // read by the path, as a place has no attributes
+  c.dir_entry = c.disk.examine_open(c.disk.context, c.handle);
+  c.dir_entry.immutable = c.dir_entry.immutable || immutable;
+  std::size_t culprit = 0;
+  const refusal r = directory_refusal(links, c.user(), c.dir_entry.owner, culprit);
+  if (r != refusal::none) {
+    refused(c, links[culprit].path, r);
+    return false;
   }
   c.listable = c.disk.list_directory(c.disk.context, c.dir, c.names);
   if (!c.listable)
@@ -76,43 +175,45 @@ bool check_directory(checker& c) {
 }
 
 // The log: a regular file of its own, or none, where the directory takes
-// a new one. Returns its identity when it is a file.
-std::optional<disk_entry> check_log(checker& c) {
-  const std::string path = c.disk.find_data_file(c.disk.context, c.dir, log_file_name);
-  const disk_entry e = c.disk.examine(c.disk.context, path, false);
-  switch (e.kind) {
-    case disk_kind::missing:
-      if (c.may_write(c.dir) == false)
-        c.problem(c.dir, "may not be written, and rimwrap must create rimwrap.log in it",
-                  "let this user write it (chmod u+w), or run rimwrap as its owner");
-      return std::nullopt;
-    case disk_kind::link:
-      c.problem(path,
-                "a symbolic link: rimwrap writes its log only to a file of its own, never through a link",
-                "remove the link (rm); rimwrap creates the log");
-      return std::nullopt;
-    case disk_kind::directory:
+// a new one. Returns its identity when it is a file, and whether rimwrap
+// would have to create it.
+std::optional<disk_entry> check_log(checker& c, bool& created) {
+  const std::string name = c.disk.find_in(c.disk.context, c.handle, log_file_name);
+  const std::string path = compose_path(c.dir, name.c_str());
+  const disk_entry e = c.disk.examine_in(c.disk.context, c.handle, name);
+  created = e.kind == disk_kind::missing;
+  if (created) {
+    if (c.dir_entry.immutable) {
+      c.problem(c.dir, "immutable (chattr +i), and rimwrap must create rimwrap.log in it",
+                "chattr -i " + show_text(c.dir) + " (as root)");
+    } else if (const std::optional<int> error = c.write_error(c.dir); error && *error != 0) {
+      c.problem(c.dir, "may not be written, and rimwrap must create rimwrap.log in it",
+                write_remedy(c, *error, c.dir_entry, c.dir));
+    }
+    return std::nullopt;
+  }
+  if (e.kind == disk_kind::unknown) {
+    c.problem(path, "cannot be examined: " + c.disk.error_text(c.disk.context),
+              "let this user read the directory");
+    return std::nullopt;
+  }
+  refusal r = entry_refusal(e, false);
+  if (r == refusal::none) r = log_refusal(e, e);
+  if (r == refusal::not_a_file) {
+    if (e.kind == disk_kind::directory)
       c.problem(path, "a directory, not a file", "rename or remove it; rimwrap creates the log");
-      return std::nullopt;
-    case disk_kind::other:
-      c.problem(path, "a named pipe, socket or device, not a regular file",
-                "remove it; rimwrap creates the log");
-      return std::nullopt;
-    case disk_kind::unknown:
-      c.problem(path, "cannot be examined: " + c.disk.error_text(c.disk.context),
-                "let this user read the directory");
-      return std::nullopt;
-    case disk_kind::file:
-      break;
+    else
+      c.problem(path, "a named pipe, socket or device, not a regular file", "remove it; rimwrap creates the log");
+    return std::nullopt;
   }
-  if (e.links > 1) {
-    c.problem(
-        path,
-        "has " + std::to_string(e.links) + " hard links: rimwrap writes its log only to a file of its own",
-        "remove it (rm); rimwrap creates a new one");
-  } else if (c.may_write(path) == false) {
-    c.problem(path, "may not be written", "let this user write it (chmod u+w), or remove it");
+  if (r != refusal::none) {
+    c.problem(path, std::string(refusal_cause(r)) + ": rimwrap writes its log only to a file of its own",
+              r == refusal::immutable || r == refusal::append_only ? refusal_remedy(r, path)
+                                                                   : "remove it (rm); rimwrap creates a new one");
+    return std::nullopt;
   }
+  if (const std::optional<int> error = c.write_error(path); error && *error != 0)
+    c.problem(path, "may not be written", write_remedy(c, *error, e, path) + "; or remove it");
   return e;
 }
 
@@ -142,29 +243,20 @@ void check_case(checker& c, const char* name) {
   }
 }
 
-// What a ship file is, as rimwrap opens it: a regular file, reached by a
-// link only where the run may follow it. Returns its identity when rimwrap
-// could use it, so that its bytes can be looked at.
-std::optional<disk_entry> check_entry(checker& c, const std::string& path, const char* name) {
-  const disk_entry own = c.disk.examine(c.disk.context, path, false);
+// What a ship file is, as rimwrap opens it: a regular file of its own in
+// the directory, refused or not as admission.h decides. Returns its
+// identity when rimwrap could use it, so that its bytes can be looked at.
+std::optional<disk_entry> check_entry(checker& c, const std::string& path, const std::string& entry_name,
+                                      const char* name, const std::optional<disk_entry>& log,
+                                      const disk_entry* ship) {
+  const disk_entry e = c.disk.examine_in(c.disk.context, c.handle, entry_name);
   const bool is_ship = std::string_view(name) == ship_file_name;
-  if (own.kind == disk_kind::missing) {
-    c.problem(path,
-              std::string("missing: rimwrap says \"") +
-                  std::string(msg::quoted(is_ship ? msg::no_ship : msg::no_shipxy)) + "\"",
-              std::string("put the game's ") + name + " here");
-    return std::nullopt;
-  }
-  const disk_entry e = c.disk.examine(c.disk.context, path, true);
   switch (e.kind) {
-    case disk_kind::file:
-      break;
     case disk_kind::missing:
-      c.problem(path, "a symbolic link to nothing",
-                "make it lead to the game's file, or put the file in its place");
-      return std::nullopt;
-    case disk_kind::directory:
-      c.problem(path, "a directory, not a file", std::string("put the game's ") + name + " in its place");
+      c.problem(path,
+                std::string("missing: rimwrap says \"") +
+                    std::string(msg::quoted(is_ship ? msg::no_ship : msg::no_shipxy)) + "\"",
+                std::string("put the game's ") + name + " here");
       return std::nullopt;
     case disk_kind::other:
       c.problem(path,
@@ -172,31 +264,19 @@ std::optional<disk_entry> check_entry(checker& c, const std::string& path, const
                 "waits on a pipe",
                 std::string("put the game's ") + name + " in its place");
       return std::nullopt;
-    default:
+    case disk_kind::unknown:
       c.problem(path, "cannot be examined: " + c.disk.error_text(c.disk.context),
-                "let this user search the directory and what the name leads to");
+                "let this user search the directory");
       return std::nullopt;
+    default:
+      break;
   }
-  // As rimwrap decides: a run as another user than the directory's owner
-  // changes no file of a third user that a link, symbolic or hard, brings in.
-  const std::uint64_t owner = c.dir_entry.owner;
-  if (c.disk.user(c.disk.context) != owner && e.owner != owner) {
-    const bool linked = own.kind == disk_kind::link || !same_file(own, e);
-    if (linked) {
-      c.problem(path,
-                "a link to a file of another user than the game directory's owner: rimwrap, run as a "
-                "third user, refuses to change it",
-                "put the file itself in the directory, owned by the directory's owner");
-      return std::nullopt;
-    }
-    if (e.links > 1) {
-      c.problem(
-          path,
-          "a file with more than one hard link, of another user than the game directory's owner: "
-          "rimwrap, run as a third user, refuses to change it",
-          "make it a file of its own (cp it aside and mv the copy back), owned by the directory's owner");
-      return std::nullopt;
-    }
+  refusal r = entry_refusal(e, true);
+  if (r == refusal::none) r = ship_refusal(e, e, log ? *log : disk_entry{}, ship);
+  if (r == refusal::same_as_log && !log) r = refusal::none;
+  if (r != refusal::none) {
+    refused(c, path, r);
+    return std::nullopt;
   }
   return e;
 }
@@ -205,16 +285,18 @@ std::optional<disk_entry> check_entry(checker& c, const std::string& path, const
 // the probe where there is one, so that the file is not even opened for
 // writing (a program watching it would see a write's close); otherwise by
 // an open for update, which changes nothing either.
-bool check_writable(checker& c, const std::string& path) {
-  const char* remedy = "let this user write it (chmod u+w), or run rimwrap as its owner";
-  if (c.probes.may_write) {
-    if (c.may_write(path) != false) return true;
-    c.problem(path, "may not be written by this user, and rimwrap opens it for reading and writing", remedy);
+bool check_writable(checker& c, const std::string& path, const std::string& entry_name, const disk_entry& e) {
+  if (c.probes.write_error) {
+    const std::optional<int> error = c.write_error(path);
+    if (!error || *error == 0) return true;
+    c.problem(path, "may not be written by this user, and rimwrap opens it for reading and writing",
+              write_remedy(c, *error, e, path));
     return false;
   }
   disk_file f;
-  if (!c.disk.open_update(c.disk.context, path, f)) {
-    c.problem(path, "cannot be opened for reading and writing: " + c.disk.error_text(c.disk.context), remedy);
+  if (!c.disk.open_update_in(c.disk.context, c.handle, entry_name, f)) {
+    c.problem(path, "cannot be opened for reading and writing: " + c.disk.error_text(c.disk.context),
+              "let this user write it, or run rimwrap as a user who may");
     return false;
   }
   c.disk.close(c.disk.context, f);
@@ -269,16 +351,11 @@ void check_length(checker& c, const std::string& path, const char* name, std::si
 void check_lock(checker& c, const std::string& path) {
   disk_file f;
   if (!c.disk.open_read(c.disk.context, path, f)) return;
-  if (!c.disk.lock(c.disk.context, f, false, 0)) {
-    const std::string why = c.disk.error_text(c.disk.context);
-    if (why == disk_lock_timed_out) {
-      c.problem(path, "a run of rimwrap holds it (its lock) right now",
-                "wait for that run to end; a run takes a moment, so one that holds it longer hangs (ps -C "
-                "rimwrap)");
-    } else {
-      c.problem(path, "cannot be locked: " + why,
-                "move the game to a file system that takes locks (not NFS without them)");
-    }
+  const refusal r = lock_refusal(c.disk.lock(c.disk.context, f, false, 0));
+  if (r == refusal::lock_timed_out) {
+    c.problem(path, "a run of rimwrap holds it (its lock) right now", refusal_remedy(r, path));
+  } else if (r == refusal::lock_failed) {
+    c.problem(path, "cannot be locked: " + c.disk.error_text(c.disk.context), refusal_remedy(r, path));
   }
   c.disk.close(c.disk.context, f);
 }
@@ -318,33 +395,31 @@ void check_records(checker& c, const std::string& ship_path, const std::string& 
               "writes both");
 }
 
-}  // namespace
-
-check_probes check_platform_probes() {
-  check_probes p;
-#ifndef _WIN32
-  p.may_write = [](const std::string& path) -> std::optional<bool> {
-    if (access(path.c_str(), W_OK) == 0) return true;
-    if (errno == EACCES || errno == EROFS || errno == EPERM) return false;
-    return std::nullopt;
-  };
-#endif
-  // On Windows whether a file may be written is left to the open for
-  // update (its ACL, its read-only attribute, another program holding it).
-  return p;
+// Free space, as a run needs it: a new log takes a block, and a
+// copy-on-write file system takes new blocks for every rewritten record;
+// otherwise a run rewrites in place, and the log's old blocks take its
+// message. Free space the seam cannot tell is not judged.
+void check_free_space(checker& c, bool new_log) {
+  std::uint64_t free = 0;
+  if (!c.disk.free_space(c.disk.context, c.dir, free) || free >= space_needed) return;
+  const std::optional<bool> cow = c.probes.copy_on_write ? c.probes.copy_on_write(c.dir) : std::nullopt;
+  const std::string cause = "only " + std::to_string(free) + " bytes free on its file system";
+  if (new_log || cow == true) {
+    c.problem(c.dir, cause + (new_log ? ", and rimwrap must create its log" : ", which copies what is rewritten"),
+              "make room: a run may need up to " + std::to_string(space_needed) +
+                  " bytes (its log, and the rewrites on a copy-on-write file system)");
+  } else {
+    c.warning(c.dir, cause,
+              "rimwrap rewrites the records in place and its message fits in the log's own blocks; make room "
+              "all the same before the next turn");
+  }
 }
 
-bool check_report::clean() const {
-  for (const check_finding& f : findings)
-    if (f.blocks) return false;
-  return true;
-}
-
-check_report check_game(const disk_interface& disk, const check_probes& probes, const std::string& dir,
-                        const std::optional<coord>& rim) {
-  checker c{disk, probes, dir, {}, {}, false, {}};
-  if (!check_directory(c)) return c.report;
-  const std::optional<disk_entry> log = check_log(c);
+// The log and both ship files, as rimwrap opens them, and what they hold.
+void check_game_files(checker& c, const std::optional<coord>& rim) {
+  const disk_interface& disk = c.disk;
+  bool new_log = false;
+  const std::optional<disk_entry> log = check_log(c, new_log);
 
   std::vector<std::uint8_t> bytes[2];
   bool readable[2] = {false, false};
@@ -354,31 +429,19 @@ check_report check_game(const disk_interface& disk, const check_probes& probes, 
   std::string paths[2];
   for (int i = 0; i < 2; ++i) {
     check_case(c, file_names[i]);
-    paths[i] = disk.find_data_file(disk.context, dir, file_names[i]);
-    identity[i] = check_entry(c, paths[i], file_names[i]);
+    const std::string entry_name = disk.find_in(disk.context, c.handle, file_names[i]);
+    paths[i] = compose_path(c.dir, entry_name.c_str());
+    identity[i] = check_entry(c, paths[i], entry_name, file_names[i], log,
+                              i == 1 && identity[0] ? &*identity[0] : nullptr);
     if (!identity[i]) continue;
-    const auto same = [&](const std::optional<disk_entry>& o) { return o && same_file(*o, *identity[i]); };
-    if (same(log)) {
-      c.problem(paths[i], "the same file as rimwrap.log", "put the game's own file in its place");
-      continue;
-    }
-    if (i == 1 && same(identity[0])) {
-      c.problem(paths[i], "the same file as ship.hst", "put the game's own shipxy.hst in its place");
-      continue;
-    }
-    check_writable(c, paths[i]);
+    if (!check_writable(c, paths[i], entry_name, *identity[i])) continue;
     readable[i] = read_prefix(c, paths[i], limits[i], bytes[i]);
     if (readable[i])
       check_length(c, paths[i], file_names[i], bytes[i].size(), i == 0 ? ship_header_size : 0,
                    i == 0 ? ship_size : shipxy_size);
   }
   if (identity[0]) check_lock(c, paths[0]);
-  // Free space the seam cannot tell is not judged.
-  std::uint64_t free = 0;
-  if (disk.free_space(disk.context, dir, free) && free < space_needed)
-    c.problem(dir, "only " + std::to_string(free) + " bytes free on its file system",
-              "make room: a run may need up to " + std::to_string(space_needed) +
-                  " bytes (its log, and the rewrites on a copy-on-write file system)");
+  check_free_space(c, new_log);
   if (readable[0] && readable[1]) {
     std::vector<ship> ships;
     std::vector<shipxy> positions;
@@ -404,7 +467,62 @@ check_report check_game(const disk_interface& disk, const check_probes& probes, 
                          (l.beyond == 1 ? " ship" : " ships") + " onto the rim";
     }
   }
+}
+
+
+}  // namespace
+
+check_probes check_platform_probes() {
+  check_probes p;
+#ifndef _WIN32
+  p.write_error = [](const std::string& path) -> std::optional<int> {
+    if (access(path.c_str(), W_OK) == 0) return 0;
+    if (errno == EACCES || errno == EROFS || errno == EPERM) return errno;
+    return std::nullopt;
+  };
+#endif
+#ifdef __linux__
+  p.copy_on_write = [](const std::string& path) -> std::optional<bool> {
+    struct statfs s;
+    if (statfs(path.c_str(), &s) != 0) return std::nullopt;
+    constexpr long btrfs = 0x9123683e, zfs = 0x2fc12fc1, bcachefs = static_cast<long>(0xca451a4e);
+    const long type = static_cast<long>(s.f_type);
+    return type == btrfs || type == zfs || type == bcachefs;
+  };
+#endif
+  // On Windows whether a file may be written is left to the open for
+  // update (its ACL, its read-only attribute, another program holding it).
+  return p;
+}
+
+bool check_report::clean() const {
+  for (const check_finding& f : findings)
+    if (f.blocks) return false;
+  return true;
+}
+
+check_report check_game(const disk_interface& disk, const check_probes& probes, const std::string& dir,
+                        const std::optional<coord>& rim) {
+  checker c{disk, probes, dir, {}, {}, {}, false, {}};
+  const bool opened = check_directory(c);
+  if (opened) check_game_files(c, rim);
+  if (c.handle.handle != -1) disk.close(disk.context, c.handle);
   return c.report;
+}
+
+std::optional<check_finding> check_rim(const std::string& x, const std::string& y, const std::string& radius,
+                                       std::optional<coord>& rim) {
+  std::string error;
+  rim = read_wrap_rim(x.c_str(), y.c_str(), radius.c_str(), error);
+  if (!rim)
+    return check_finding{true, "the rim", error,
+                         "rimwrap refuses it: exit code 1, its usage message, and both ship files left as they "
+                         "are; give whole numbers, as in 2000 2000 1000"};
+  if (rim->r1 < 0)
+    return check_finding{false, "the rim",
+                         "a negative radius (" + std::to_string(rim->r1) + "): rimwrap takes it, and moves no ship",
+                         "give the radius the rim is to have, 0 or more"};
+  return std::nullopt;
 }
 
 std::string check_text(const check_report& report, const std::string& dir) {

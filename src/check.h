@@ -28,10 +28,14 @@ struct check_finding {
 };
 
 // What the file seam does not say: whether a path may be written by this
-// process. A probe that is absent, or answers nothing, is not judged. (The
-// free space is the seam's own: free_space() of the table.)
+// process (0 when it may, else the system's error number: EACCES, EROFS,
+// EPERM), and whether its file system copies a block on every rewrite
+// (btrfs, ZFS), so that a rewrite in place needs free space. A probe that
+// is absent, or answers nothing, is not judged. (The free space is the
+// seam's own: free_space() of the table.)
 struct check_probes {
-  std::optional<bool> (*may_write)(const std::string& path) = nullptr;
+  std::optional<int> (*write_error)(const std::string& path) = nullptr;
+  std::optional<bool> (*copy_on_write)(const std::string& path) = nullptr;
 };
 
 // The probes of this platform (POSIX: access; Windows: none).
@@ -49,6 +53,13 @@ struct check_report {
 // is given.
 check_report check_game(const disk_interface& disk, const check_probes& probes, const std::string& dir,
                         const std::optional<coord>& rim);
+
+// The rim as rimwrap takes its three arguments (number_args.h), and a
+// finding that says what rimwrap does with it: a problem where it is
+// refused, a warning where it is a negative radius, which rimwrap takes and
+// then moves no ship. `rim` is what rimwrap would wrap about, if anything.
+std::optional<check_finding> check_rim(const std::string& x, const std::string& y, const std::string& radius,
+                                       std::optional<coord>& rim);
 
 // The report as rimview check prints it: one line per finding, "problem:"
 // or "warning:" first, then the summary with a rim, then the verdict.

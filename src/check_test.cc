@@ -72,7 +72,7 @@ TEST(CheckFindings, InMemoryAgreeWithRimwrap) {
       EXPECT_NE(text.find(c.line + "\n"), std::string::npos) << c.name << ":\n" << text;
     }
     const char* args[] = {"rimwrap", "game", "2000", "2000", "1000"};
-    EXPECT_EQ(rimwrap_run(disk, 5, args), c.rimwrap_code) << c.name;
+    EXPECT_EQ(rimwrap_run(disk, process_stderr, 5, args), c.rimwrap_code) << c.name;
   }
 }
 
@@ -87,12 +87,27 @@ TEST(CheckFindings, TheSummaryAndTheVerdict) {
       check_text(check_game(disk, {}, "game", coord{2000, 2000, 1000, 0}), "game"),
       "with this rim: 500 slots read, 2 occupied, 1 beyond the rim; rimwrap would move 1 ship onto the rim\n"
       "rimwrap would run cleanly on game\n");
-  // Too little room on the file system, as the table tells it.
+  // Too little room on the file system, as the table tells it: a problem
+  // where the run must create its log, or the file system copies every
+  // rewrite; otherwise a warning, as the run rewrites in place.
   m.free_bytes = 1000;
   EXPECT_EQ(check_text(check_game(disk, {}, "game", std::nullopt), "game"),
-            "problem: game: only 1000 bytes free on its file system; make room: a run may need up to 61598 "
-            "bytes (its log, and the rewrites on a copy-on-write file system)\n"
+            "problem: game: only 1000 bytes free on its file system, and rimwrap must create its log; make "
+            "room: a run may need up to 61598 bytes (its log, and the rewrites on a copy-on-write file "
+            "system)\n"
             "rimwrap would not run cleanly on game: 1 problem\n");
+  m.files["game/rimwrap.log"] = bytes(20, 'x');
+  EXPECT_EQ(check_text(check_game(disk, {}, "game", std::nullopt), "game"),
+            "warning: game: only 1000 bytes free on its file system; rimwrap rewrites the records in place and "
+            "its message fits in the log's own blocks; make room all the same before the next turn\n"
+            "rimwrap would run cleanly on game, 1 warning\n");
+  check_probes copying;
+  copying.copy_on_write = [](const std::string&) -> std::optional<bool> { return true; };
+  EXPECT_EQ(check_text(check_game(disk, copying, "game", std::nullopt), "game").rfind("problem: game: only 1000 "
+                                                                                       "bytes free on its file "
+                                                                                       "system, which copies",
+                                                                                       0),
+            0u);
   EXPECT_EQ(check_text(check_game(disk, {}, "nowhere", std::nullopt), "nowhere"),
             "problem: nowhere: no such directory; check the path; rimwrap cannot even open its log there\n"
             "rimwrap would not run cleanly on nowhere: 1 problem\n");

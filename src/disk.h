@@ -40,6 +40,8 @@ enum class disk_kind { missing, file, directory, link, other, unknown };
 // `owner` is the user that owns the entry (its uid on POSIX; always 0 on
 // Windows and in memory, where ownership is not examined) and `links` its
 // count of hard links (1 where the table knows of no others).
+// `immutable` and `append_only` are read for regular files and
+// directories only.
 struct disk_entry {
   disk_kind kind = disk_kind::unknown;
   std::uint64_t volume = 0;
@@ -47,11 +49,22 @@ struct disk_entry {
   std::string name;
   std::uint64_t owner = 0;
   std::uint64_t links = 1;
+  // Linux's chattr attributes +i and +a (never set elsewhere).
+  bool immutable = false;
+  bool append_only = false;
 };
 
-// The reason lock() gives when another holder kept the lock for the whole
-// wait, which `rimview check` tells apart from other failures.
-inline constexpr char disk_lock_timed_out[] = "timed out waiting for another run holding a lock on it";
+// How a lock() ended: taken; another holder kept it for the whole wait; or
+// the system refused it (a file system without locks), with the cause in
+// error_text().
+enum class disk_lock_result { locked, timed_out, failed };
+
+// A symbolic link that open_directory() followed on its way to the game
+// directory: where it stands and who owns it.
+struct disk_link {
+  std::string path;
+  std::uint64_t owner = 0;
+};
 
 // Whether two entries are the same file, whatever the paths that reached
 // them.
@@ -66,15 +79,33 @@ inline bool same_file(const disk_entry& a, const disk_entry& b) {
 struct disk_interface {
   void* context = nullptr;
 
-  // The log: created when missing, opened for writing and NOT emptied, so
-  // that it can be examined first; never waits (a FIFO in its place that
-  // has no reader is refused). A link at `path` is never followed (O_NOFOLLOW
-  // on POSIX; on Windows the reparse point itself is opened and refused), and
-  // only a regular file with a single link is taken: anything else fails
-  // with its cause in error_text(). `created` tells whether the file was
-  // made by this open, so that the caller knows its name needs a directory
-  // sync to be durable. The caller empties it with truncate().
-  bool (*open_log)(void* context, const std::string& path, disk_file& f, bool& created);
+  // Opens a directory once for a run, so that every file of the run is
+  // opened relative to it and renaming or swapping the path's components
+  // while the run goes on changes nothing of what it uses (openat() on
+  // POSIX; on Windows a handle held without FILE_SHARE_DELETE, so that the
+  // folder cannot be renamed or removed meanwhile). Each symbolic link on
+  // the way is followed by the table itself, one component at a time, and
+  // recorded in `links` with its owner, so that the caller can decide
+  // whether to trust where it leads (admission.h). Closed with close().
+  bool (*open_directory)(void* context, const std::string& path, disk_file& dir, std::vector<disk_link>& links);
+  // The name under which to open `name` in the open directory `dir`: the
+  // name as given when it exists; otherwise the one entry whose name equals
+  // it ignoring ASCII case; with no such entry, or several, the name as
+  // given. Where the system ignores case itself (Windows) the name itself.
+  std::string (*find_in)(void* context, const disk_file& dir, const char* name);
+  // The entry `name` of the open directory `dir`, a link itself and not
+  // what it leads to.
+  disk_entry (*examine_in)(void* context, const disk_file& dir, const std::string& name);
+  // The log `name` in the open directory `dir`: created when missing,
+  // opened for writing and NOT emptied, so that it can be examined first;
+  // never waits (a FIFO in its place that has no reader is refused). A link
+  // there is never followed (O_NOFOLLOW on POSIX; on Windows the reparse
+  // point itself is opened and refused), and only a regular file is taken:
+  // anything else fails with its cause in error_text(). `created` tells
+  // whether the file was made by this open, so that the caller knows its
+  // name needs a directory sync to be durable. The caller empties it with
+  // truncate().
+  bool (*open_log)(void* context, const disk_file& dir, const std::string& name, disk_file& f, bool& created);
   // Appends a message to the log, handed to the system at once (nothing is
   // buffered, so there is nothing left to flush); each "\n" becomes the
   // platform's line end (CR LF on Windows). True only when every byte was
@@ -90,6 +121,18 @@ struct disk_interface {
   bool (*open_update)(void* context, const std::string& path, disk_file& f);
   // The same for reading only: nothing opened this way is ever written.
   bool (*open_read)(void* context, const std::string& path, disk_file& f);
+  // Opens the existing file `name` of the open directory `dir` for reading
+  // and writing, as open_update() does, but never through a link (a link
+  // there fails with the cause "a symbolic link").
+  bool (*open_update_in)(void* context, const disk_file& dir, const std::string& name, disk_file& f);
+  // Makes a file read from the disk itself from here on, not from what the
+  // system's cache holds of it: what a failed write left in the cache, or
+  // what never reached the disk, is dropped once the file is synced
+  // (posix_fadvise POSIX_FADV_DONTNEED after fdatasync). False, with the
+  // cause, when the sync fails. On Windows and in memory only the sync.
+  bool (*forget_cache)(void* context, disk_file& f);
+  // sync_directory() for an open directory.
+  bool (*sync_directory_in)(void* context, const disk_file& dir);
   // Reads up to `n` bytes at `offset`; the file has no position of its own.
   // The number read, 0 at the end of the file, -1 on an error.
   std::ptrdiff_t (*read_at)(void* context, disk_file& f, std::uint64_t offset, std::uint8_t* out,
@@ -121,9 +164,9 @@ struct disk_interface {
   // for a holder to let go for at most `timeout_ms` milliseconds (flock with
   // LOCK_NB, polled, on POSIX; LockFileEx on Windows). It is released when
   // the file is closed or the process ends however it ends, so there is no
-  // lock file to be left behind. False with the cause on a timeout ("timed
-  // out waiting for another run holding a lock on it") or an error.
-  bool (*lock)(void* context, disk_file& f, bool exclusive, unsigned timeout_ms);
+  // lock file to be left behind. On a timeout or an error, which of them,
+  // with the cause in error_text().
+  disk_lock_result (*lock)(void* context, disk_file& f, bool exclusive, unsigned timeout_ms);
   // The identity of an open file, as examine() gives that of a path, taken
   // from the open file itself (fstat), so that nothing can be swapped in
   // between the look and the use.
@@ -197,11 +240,17 @@ struct disk_forward<member, R (*disk_interface::*)(void*, A...)> {
 inline disk_interface disk_forwarding(disk_layer& layer) {
   disk_interface d;
   d.context = &layer;
+  d.open_directory = disk_forward<&disk_interface::open_directory>::call;
+  d.find_in = disk_forward<&disk_interface::find_in>::call;
+  d.examine_in = disk_forward<&disk_interface::examine_in>::call;
   d.open_log = disk_forward<&disk_interface::open_log>::call;
   d.write_log = disk_forward<&disk_interface::write_log>::call;
   d.close_log = disk_forward<&disk_interface::close_log>::call;
   d.open_update = disk_forward<&disk_interface::open_update>::call;
   d.open_read = disk_forward<&disk_interface::open_read>::call;
+  d.open_update_in = disk_forward<&disk_interface::open_update_in>::call;
+  d.forget_cache = disk_forward<&disk_interface::forget_cache>::call;
+  d.sync_directory_in = disk_forward<&disk_interface::sync_directory_in>::call;
   d.read_at = disk_forward<&disk_interface::read_at>::call;
   d.write_at = disk_forward<&disk_interface::write_at>::call;
   d.close = disk_forward<&disk_interface::close>::call;

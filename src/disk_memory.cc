@@ -46,8 +46,9 @@ bool open_existing(void* context, const std::string& path, disk_file& f) {
   return true;
 }
 
-bool memory_open_log(void* context, const std::string& path, disk_file& f, bool& created) {
+bool memory_open_log(void* context, const disk_file& dir, const std::string& name, disk_file& f, bool& created) {
   memory_disk& m = disk_of(context);
+  const std::string path = compose_path(dir.name, name.c_str());
   if (!is_directory(m, directory_of(path))) return failed(m, "No such file or directory");
   created = m.files.count(path) == 0;
   if (created && is_directory(m, path)) return failed(m, "Is a directory");
@@ -95,7 +96,9 @@ bool memory_truncate(void* context, disk_file& f, std::uint64_t size) {
 // Memory has nothing to make durable and no other process to wait for.
 bool memory_sync(void*, disk_file&) { return true; }
 bool memory_sync_directory(void*, const std::string&) { return true; }
-bool memory_lock(void*, disk_file&, bool, unsigned) { return true; }
+disk_lock_result memory_lock(void*, disk_file&, bool, unsigned) { return disk_lock_result::locked; }
+bool memory_forget_cache(void*, disk_file&) { return true; }
+bool memory_sync_directory_in(void*, const disk_file&) { return true; }
 
 bool memory_entry_exists(void* context, const std::string& path) {
   const memory_disk& m = disk_of(context);
@@ -125,6 +128,26 @@ std::string memory_find_data_file(void* context, const std::string& dir, const c
   return found.empty() ? exact : compose_path(dir, found.c_str());
 }
 
+// A directory of the map is its path: there are no links to follow.
+bool memory_open_directory(void* context, const std::string& path, disk_file& dir, std::vector<disk_link>& links) {
+  memory_disk& m = disk_of(context);
+  links.clear();
+  if (m.files.count(path) != 0) return failed(m, "Not a directory");
+  if (!is_directory(m, path)) return failed(m, "No such file or directory");
+  dir.handle = 0;
+  dir.name = path;
+  return true;
+}
+
+std::string memory_find_in(void* context, const disk_file& dir, const char* name) {
+  const std::string path = memory_find_data_file(context, dir.name, name);
+  return path.substr(dir.name.size() + 1);
+}
+
+bool memory_open_update_in(void* context, const disk_file& dir, const std::string& name, disk_file& f) {
+  return open_existing(context, compose_path(dir.name, name.c_str()), f);
+}
+
 // A file's identity is its path: the map has no other names for it.
 disk_entry memory_examine(void* context, const std::string& path, bool) {
   const memory_disk& m = disk_of(context);
@@ -138,6 +161,10 @@ disk_entry memory_examine(void* context, const std::string& path, bool) {
 }
 
 disk_entry memory_examine_open(void* context, disk_file& f) { return memory_examine(context, f.name, true); }
+
+disk_entry memory_examine_in(void* context, const disk_file& dir, const std::string& name) {
+  return memory_examine(context, compose_path(dir.name, name.c_str()), false);
+}
 
 std::uint64_t memory_user(void*) { return 0; }
 
@@ -185,11 +212,17 @@ bool memory_free_space(void* context, const std::string&, std::uint64_t& bytes) 
 disk_interface memory_disk_interface(memory_disk& m) {
   disk_interface d;
   d.context = &m;
+  d.open_directory = memory_open_directory;
+  d.find_in = memory_find_in;
+  d.examine_in = memory_examine_in;
   d.open_log = memory_open_log;
   d.write_log = memory_write_log;
   d.close_log = memory_close;
   d.open_update = open_existing;
   d.open_read = open_existing;
+  d.open_update_in = memory_open_update_in;
+  d.forget_cache = memory_forget_cache;
+  d.sync_directory_in = memory_sync_directory_in;
   d.read_at = memory_read_at;
   d.write_at = memory_write_at;
   d.close = memory_close;

@@ -4,11 +4,16 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#ifdef __linux__
+#include <linux/fs.h>
+#endif
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -73,30 +78,30 @@ std::size_t write_fully(void* context, int fd, const std::uint8_t* bytes, std::s
 // (ENXIO) instead of waiting for one, and without following a link
 // (O_NOFOLLOW: ELOOP), so that a link planted in the game directory cannot
 // send the log's bytes to a file elsewhere. Nothing is emptied here: only a
-// regular file with one link is kept, and the caller truncates it then. The
-// permissions of a new log are those of fopen(path, "w"). O_EXCL first tells
-// whether this open made the file.
-bool posix_open_log(void* context, const std::string& path, disk_file& f, bool& created) {
+// regular file is kept, and the caller truncates it then, once it has made
+// sure that the name still holds that file alone (admission.h). The
+// permissions of a new log are those of fopen(path, "w"). O_EXCL first
+// tells whether this open made the file.
+bool posix_open_log(void* context, const disk_file& dir, const std::string& name, disk_file& f, bool& created) {
   constexpr int mode = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
   created = true;
-  int fd = open(path.c_str(), mode | O_CREAT | O_EXCL, 0666);
+  int fd = openat(fd_of(dir), name.c_str(), mode | O_CREAT | O_EXCL, 0666);
   if (fd < 0 && errno == EEXIST) {
     created = false;
-    fd = open(path.c_str(), mode);
+    fd = openat(fd_of(dir), name.c_str(), mode);
   }
   if (fd < 0 && errno == ELOOP) return failed_because(context, "a symbolic link, which is never followed");
   if (fd < 0) return failed_with(context, errno);
   struct stat st;
   bool ok = fstat(fd, &st) == 0 || failed_with(context, errno);
   if (ok && !S_ISREG(st.st_mode)) ok = failed_because(context, "not a regular file");
-  if (ok && st.st_nlink != 1) ok = failed_because(context, "a file with more than one hard link");
   if (ok && !make_blocking(fd)) ok = failed_with(context, errno);
   if (!ok) {
     close(fd);
     return false;
   }
   f.handle = fd;
-  f.name = path;
+  f.name = compose_path(dir.name, name.c_str());
   return true;
 }
 
@@ -114,9 +119,13 @@ bool posix_close(void* context, disk_file& f) {
 }
 
 // O_NONBLOCK keeps the open itself from waiting on a FIFO; fstat then
-// refuses what a read could wait on forever.
-bool open_checked(void* context, const std::string& path, int mode, disk_file& f) {
-  const int fd = open(path.c_str(), mode | O_CLOEXEC | O_NONBLOCK);
+// refuses what a read could wait on forever. `at` is the directory the
+// path is relative to (AT_FDCWD: the current one).
+bool open_checked(void* context, int at, const std::string& path, const std::string& name, int mode,
+                  disk_file& f) {
+  const int fd = openat(at, path.c_str(), mode | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0 && errno == ELOOP && (mode & O_NOFOLLOW) != 0)
+    return failed_because(context, "a symbolic link, which is never followed");
   if (fd < 0) return failed_with(context, errno);
   struct stat st;
   bool ok = fstat(fd, &st) == 0 || failed_with(context, errno);
@@ -129,16 +138,20 @@ bool open_checked(void* context, const std::string& path, int mode, disk_file& f
     return false;
   }
   f.handle = fd;
-  f.name = path;
+  f.name = name;
   return true;
 }
 
 bool posix_open_update(void* context, const std::string& path, disk_file& f) {
-  return open_checked(context, path, O_RDWR, f);
+  return open_checked(context, AT_FDCWD, path, path, O_RDWR, f);
 }
 
 bool posix_open_read(void* context, const std::string& path, disk_file& f) {
-  return open_checked(context, path, O_RDONLY, f);
+  return open_checked(context, AT_FDCWD, path, path, O_RDONLY, f);
+}
+
+bool posix_open_update_in(void* context, const disk_file& dir, const std::string& name, disk_file& f) {
+  return open_checked(context, fd_of(dir), name, compose_path(dir.name, name.c_str()), O_RDWR | O_NOFOLLOW, f);
 }
 
 std::ptrdiff_t posix_read_at(void* context, disk_file& f, std::uint64_t offset, std::uint8_t* out,
@@ -196,16 +209,36 @@ bool posix_sync_directory(void* context, const std::string& dir) {
 
 // flock, polled every 10 ms, so that the wait is bounded and no signal is
 // needed to end it.
-bool posix_lock(void* context, disk_file& f, bool exclusive, unsigned timeout_ms) {
+disk_lock_result posix_lock(void* context, disk_file& f, bool exclusive, unsigned timeout_ms) {
   const int how = (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
   for (unsigned waited = 0;; waited += 10) {
-    if (flock(fd_of(f), how) == 0) return true;
+    if (flock(fd_of(f), how) == 0) return disk_lock_result::locked;
     if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK) return failed_with(context, errno);
-    if (waited >= timeout_ms) return failed_because(context, disk_lock_timed_out);
+    if (errno != EWOULDBLOCK) {
+      failed_with(context, errno);
+      return disk_lock_result::failed;
+    }
+    if (waited >= timeout_ms) {
+      failed_because(context, "timed out waiting for another run holding a lock on it");
+      return disk_lock_result::timed_out;
+    }
     const timespec pause{0, 10 * 1000 * 1000};
     nanosleep(&pause, nullptr);
   }
+}
+
+// The sync, then the cache dropped: pages that are clean once the sync is
+// done (a failed write-back leaves its pages clean but never written) are
+// read again from the disk. The drop is advice that a file system may not
+// take; nothing is lost when it does not.
+bool posix_forget_cache(void* context, disk_file& f) {
+  struct stat st;
+  if (fstat(fd_of(f), &st) == 0 && !S_ISREG(st.st_mode)) return true;  // a device keeps no pages of ours
+  if (!posix_sync(context, f)) return false;
+#if defined(POSIX_FADV_DONTNEED)
+  posix_fadvise(fd_of(f), 0, 0, POSIX_FADV_DONTNEED);
+#endif
+  return true;
 }
 
 // The kind, identity, owner and link count of a stat result.
@@ -222,6 +255,29 @@ disk_entry entry_of(const struct stat& st) {
   return e;
 }
 
+// The chattr attributes of an open file or directory (Linux).
+void read_attributes(int fd, disk_entry& e) {
+#ifdef FS_IOC_GETFLAGS
+  int flags = 0;
+  if (ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) return;
+  e.immutable = (flags & FS_IMMUTABLE_FL) != 0;
+  e.append_only = (flags & FS_APPEND_FL) != 0;
+#else
+  (void)fd;
+  (void)e;
+#endif
+}
+
+// The attributes of an entry named relative to `at`, for a regular file
+// or a directory (opening anything else could wait, or act on a device).
+void read_attributes_at(int at, const std::string& name, disk_entry& e) {
+  if (e.kind != disk_kind::file && e.kind != disk_kind::directory) return;
+  const int fd = openat(at, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;
+  read_attributes(fd, e);
+  close(fd);
+}
+
 disk_entry posix_examine_open(void* context, disk_file& f) {
   struct stat st;
   if (fstat(fd_of(f), &st) != 0) {
@@ -229,6 +285,7 @@ disk_entry posix_examine_open(void* context, disk_file& f) {
     return disk_entry{};
   }
   disk_entry e = entry_of(st);
+  if (e.kind == disk_kind::file) read_attributes(fd_of(f), e);
   const std::size_t slash = f.name.find_last_of('/');
   e.name = slash == std::string::npos ? f.name : f.name.substr(slash + 1);
   return e;
@@ -282,7 +339,146 @@ disk_entry posix_examine(void* context, const std::string& path, bool follow_lin
   e = entry_of(st);
   const std::size_t slash = path.find_last_of('/');
   e.name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (follow_links || e.kind != disk_kind::link) read_attributes_at(AT_FDCWD, path, e);
   return e;
+}
+
+// The directory itself, opened for reading so that it can be synced or
+// listed: a directory opened by open_directory() may be only a place
+// (O_PATH), which can be neither.
+int open_listing(const disk_file& dir) {
+  return openat(fd_of(dir), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+bool posix_sync_directory_in(void* context, const disk_file& dir) {
+  const int fd = open_listing(dir);
+  if (fd < 0) return failed_with(context, errno);
+  int r;
+  do {
+    r = fsync(fd);
+  } while (r != 0 && errno == EINTR);
+  const int error = errno;
+  close(fd);
+  return r == 0 || error == EINVAL || failed_with(context, error);
+}
+
+bool list_open_directory(void* context, const disk_file& dir, std::vector<std::string>& names) {
+  const int fd = open_listing(dir);
+  if (fd < 0) return failed_with(context, errno);
+  DIR* d = fdopendir(fd);
+  if (d == nullptr) {
+    const int error = errno;
+    close(fd);
+    return failed_with(context, error);
+  }
+  names.clear();
+  errno = 0;
+  while (const dirent* e = readdir(d)) {
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+  }
+  const int error = errno;
+  closedir(d);
+  return error == 0 || failed_with(context, error);
+}
+
+std::string posix_find_in(void* context, const disk_file& dir, const char* name) {
+  struct stat st;
+  if (fstatat(fd_of(dir), name, &st, AT_SYMLINK_NOFOLLOW) == 0) return name;
+  std::vector<std::string> names;
+  if (!list_open_directory(context, dir, names)) return name;
+  const std::string found = only_match_ignoring_case(names, name);
+  return found.empty() ? std::string(name) : found;
+}
+
+disk_entry posix_examine_in(void* context, const disk_file& dir, const std::string& name) {
+  struct stat st;
+  disk_entry e;
+  if (fstatat(fd_of(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    const int error = errno;
+    failed_with(context, error);
+    e.kind = error == ENOENT || error == ENOTDIR ? disk_kind::missing : disk_kind::unknown;
+    return e;
+  }
+  e = entry_of(st);
+  e.name = name;
+  read_attributes_at(fd_of(dir), name, e);
+  return e;
+}
+
+// A place in the file system to open files relative to: O_PATH where the
+// system has it, so that a directory this user may search but not read
+// still serves.
+#ifdef O_PATH
+constexpr int place_mode = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int place_mode = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
+// More links than this on the way is a loop, as the system counts them.
+constexpr int most_links = 40;
+
+// The components of a path, last first, for a walk that takes them from
+// the back.
+void push_components(const std::string& path, std::vector<std::string>& todo) {
+  std::vector<std::string> parts;
+  std::size_t from = 0;
+  while (from <= path.size()) {
+    const std::size_t slash = std::min(path.find('/', from), path.size());
+    if (slash > from) parts.push_back(path.substr(from, slash - from));
+    from = slash + 1;
+  }
+  todo.insert(todo.end(), parts.rbegin(), parts.rend());
+}
+
+// Walks the path one component at a time, each opened relative to the one
+// before without following a link; a link is read and its target walked
+// in its place, and recorded with its owner. So the directory reached is
+// the one the path names, and the links taken on the way are known.
+bool posix_open_directory(void* context, const std::string& path, disk_file& dir, std::vector<disk_link>& links) {
+  links.clear();
+  std::vector<std::string> todo;
+  push_components(path, todo);
+  int at = open(!path.empty() && path[0] == '/' ? "/" : ".", place_mode);
+  if (at < 0) return failed_with(context, errno);
+  std::string walked = !path.empty() && path[0] == '/' ? "/" : "";
+  while (!todo.empty()) {
+    const std::string part = todo.back();
+    todo.pop_back();
+    if (part == ".") continue;
+    const int next = openat(at, part.c_str(), place_mode | O_NOFOLLOW);
+    const int error = errno;
+    const std::string here = walked.empty() || walked.back() == '/' ? walked + part : walked + "/" + part;
+    struct stat st;
+    if (next >= 0) {
+      close(at);
+      at = next;
+      walked = here;
+      continue;
+    }
+    if (fstatat(at, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode)) {
+      close(at);
+      return failed_with(context, error);
+    }
+    char target[4096];
+    const ssize_t n = readlinkat(at, part.c_str(), target, sizeof target);
+    if (n < 0 || static_cast<std::size_t>(n) >= sizeof target || links.size() >= most_links) {
+      const int why = n < 0 ? errno : ELOOP;
+      close(at);
+      return failed_with(context, why);
+    }
+    links.push_back({here, static_cast<std::uint64_t>(st.st_uid)});
+    const std::string to(target, static_cast<std::size_t>(n));
+    push_components(to, todo);
+    if (!to.empty() && to[0] == '/') {
+      close(at);
+      at = open("/", place_mode);
+      if (at < 0) return failed_with(context, errno);
+      walked = "/";
+    }
+  }
+  dir.handle = at;
+  dir.name = path;
+  return true;
 }
 
 bool posix_make_directory(void* context, const std::string& path) {
@@ -330,11 +526,17 @@ std::string posix_error_text(void* context) { return last_error(context); }
 disk_interface posix_table(posix_disk& state) {
   disk_interface d;
   d.context = &state;
+  d.open_directory = posix_open_directory;
+  d.find_in = posix_find_in;
+  d.examine_in = posix_examine_in;
   d.open_log = posix_open_log;
   d.write_log = posix_write_log;
   d.close_log = posix_close;
   d.open_update = posix_open_update;
   d.open_read = posix_open_read;
+  d.open_update_in = posix_open_update_in;
+  d.forget_cache = posix_forget_cache;
+  d.sync_directory_in = posix_sync_directory_in;
   d.read_at = posix_read_at;
   d.write_at = posix_write_at;
   d.close = posix_close;

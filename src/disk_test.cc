@@ -116,12 +116,25 @@ TEST(DiskOpenUpdate, DevicesOpenLikeFiles) {
   disk.close(disk.context, f);
 }
 
+// The directory of a test, open as a run opens its game directory.
+struct open_dir {
+  disk_file dir;
+  explicit open_dir(const std::string& path) {
+    std::vector<disk_link> links;
+    EXPECT_TRUE(disk.open_directory(disk.context, path, dir, links)) << disk.error_text(disk.context);
+  }
+  ~open_dir() {
+    if (dir.handle != -1) disk.close(disk.context, dir);
+  }
+};
+
 TEST(DiskOpenLog, AFifoWithoutReaderIsRefusedAtOnce) {
   temp_dir d;
   ASSERT_EQ(mkfifo((d / "log").c_str(), 0644), 0);
   disk_file f;
   bool created = true;
-  EXPECT_FALSE(disk.open_log(disk.context, d / "log", f, created));
+  open_dir at(d.path);
+  EXPECT_FALSE(disk.open_log(disk.context, at.dir, "log", f, created));
 }
 
 // The log is opened without being emptied, and says whether it was made;
@@ -129,10 +142,11 @@ TEST(DiskOpenLog, AFifoWithoutReaderIsRefusedAtOnce) {
 TEST(DiskOpenLog, CreatesOrOpensWithoutEmptying) {
   temp_dir d;
   write_file(d / "old", bytes(100, 'x'));
+  open_dir at(d.path);
   for (const char* name : {"old", "new"}) {
     disk_file log;
     bool created = false;
-    ASSERT_TRUE(disk.open_log(disk.context, d / name, log, created)) << name;
+    ASSERT_TRUE(disk.open_log(disk.context, at.dir, name, log, created)) << name;
     EXPECT_EQ(created, std::string(name) == "new") << name;
     EXPECT_EQ(read_file(d / name).size(), created ? 0u : 100u) << name << ": not emptied by the open";
     ASSERT_TRUE(disk.truncate(disk.context, log, 0)) << name;
@@ -144,10 +158,10 @@ TEST(DiskOpenLog, CreatesOrOpensWithoutEmptying) {
   }
 }
 
-// Whatever is not a regular file of its own is refused as the log, with a
-// cause, and the file it would have led to keeps every byte: a symbolic
-// link (to a file, or to nothing, which is not created), a second hard
-// link, a directory.
+// Whatever is not a regular file is refused as the log, with a cause, and
+// the file it would have led to keeps every byte: a symbolic link (to a
+// file, or to nothing, which is not created), a directory. (A second hard
+// link is the caller's to refuse, on what examine says: admission.h.)
 TEST(DiskOpenLog, RefusesLinksAndWhatIsNotAFileOfItsOwn) {
   temp_dir d;
   write_file(d / "target", bytes(10, 'x'));
@@ -161,13 +175,13 @@ TEST(DiskOpenLog, RefusesLinksAndWhatIsNotAFileOfItsOwn) {
   } cases[] = {
       {"soft", "a symbolic link, which is never followed"},
       {"dangling", "a symbolic link, which is never followed"},
-      {"hard", "a file with more than one hard link"},
       {"dir", "Is a directory"},
   };
+  open_dir at(d.path);
   for (const auto& c : cases) {
     disk_file log;
     bool created = false;
-    EXPECT_FALSE(disk.open_log(disk.context, d / c.name, log, created)) << c.name;
+    EXPECT_FALSE(disk.open_log(disk.context, at.dir, c.name, log, created)) << c.name;
     EXPECT_EQ(disk.error_text(disk.context), c.cause) << c.name;
     EXPECT_EQ(log.handle, -1) << c.name;
   }
@@ -202,16 +216,17 @@ TEST(DiskLock, ExclusiveKeepsOthersOutUntilClosed) {
   ASSERT_TRUE(disk.open_update(disk.context, d / "ship.hst", first));
   ASSERT_TRUE(disk.open_read(disk.context, d / "ship.hst", second));
   ASSERT_TRUE(disk.open_read(disk.context, d / "ship.hst", third));
-  ASSERT_TRUE(disk.lock(disk.context, first, true, 0)) << disk.error_text(disk.context);
-  EXPECT_FALSE(disk.lock(disk.context, second, false, 50));
+  using enum disk_lock_result;
+  ASSERT_EQ(disk.lock(disk.context, first, true, 0), locked) << disk.error_text(disk.context);
+  EXPECT_EQ(disk.lock(disk.context, second, false, 50), timed_out);
   EXPECT_EQ(disk.error_text(disk.context), "timed out waiting for another run holding a lock on it");
-  EXPECT_FALSE(disk.lock(disk.context, second, true, 0));
+  EXPECT_EQ(disk.lock(disk.context, second, true, 0), timed_out);
   EXPECT_TRUE(disk.close(disk.context, first));
-  EXPECT_TRUE(disk.lock(disk.context, second, false, 0)) << "free once its holder is closed";
-  EXPECT_TRUE(disk.lock(disk.context, third, false, 0)) << "shared with another shared lock";
+  EXPECT_EQ(disk.lock(disk.context, second, false, 0), locked) << "free once its holder is closed";
+  EXPECT_EQ(disk.lock(disk.context, third, false, 0), locked) << "shared with another shared lock";
   disk_file fourth;
   ASSERT_TRUE(disk.open_update(disk.context, d / "ship.hst", fourth));
-  EXPECT_FALSE(disk.lock(disk.context, fourth, true, 20)) << "no exclusive lock beside shared ones";
+  EXPECT_EQ(disk.lock(disk.context, fourth, true, 20), timed_out) << "no exclusive lock beside shared ones";
   for (disk_file* f : {&second, &third, &fourth}) disk.close(disk.context, *f);
 }
 
@@ -330,18 +345,21 @@ TEST(MemoryDisk, FilesDirectoriesAndCaseBlindLookup) {
 
   m.files["game/rimwrap.log"] = bytes(50, 'x');
   bool created = true;
-  ASSERT_TRUE(mem.open_log(mem.context, "game/rimwrap.log", f, created));
+  disk_file game, nowhere;
+  std::vector<disk_link> links;
+  ASSERT_TRUE(mem.open_directory(mem.context, "game", game, links));
+  EXPECT_FALSE(mem.open_directory(mem.context, "nowhere", nowhere, links));
+  ASSERT_TRUE(mem.open_log(mem.context, game, "rimwrap.log", f, created));
   EXPECT_FALSE(created);
   EXPECT_EQ(m.files["game/rimwrap.log"].size(), 50u) << "not emptied by the open";
   EXPECT_TRUE(mem.truncate(mem.context, f, 0));
   EXPECT_TRUE(mem.write_log(mem.context, f, "a\n"));
   EXPECT_TRUE(mem.close_log(mem.context, f));
   EXPECT_EQ(as_text(m.files["game/rimwrap.log"]), "a\n");
-  EXPECT_FALSE(mem.open_log(mem.context, "nowhere/rimwrap.log", f, created)) << "no such directory";
-  ASSERT_TRUE(mem.open_log(mem.context, "game/new.log", f, created));
+  ASSERT_TRUE(mem.open_log(mem.context, game, "new.log", f, created));
   EXPECT_TRUE(created);
   EXPECT_TRUE(mem.sync(mem.context, f) && mem.sync_directory(mem.context, "game") &&
-              mem.lock(mem.context, f, true, 0));
+              mem.lock(mem.context, f, true, 0) == disk_lock_result::locked);
 
   EXPECT_FALSE(mem.create_new(mem.context, "game/shipxy.hst", f));
   ASSERT_TRUE(mem.create_new(mem.context, "game/new", f));

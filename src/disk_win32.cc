@@ -99,7 +99,8 @@ constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // itself is opened (a symbolic link or a junction planted as the log is
 // never followed) and refused, as is a file with several hard links, before
 // the caller truncates it.
-bool win_open_log(void* context, const std::string& path, disk_file& f, bool& created) {
+bool win_open_log(void* context, const disk_file& dir, const std::string& name, disk_file& f, bool& created) {
+  const std::string path = compose_path(dir.name, name.c_str());
   const HANDLE h =
       CreateFileW(wide_from_utf8(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -110,7 +111,6 @@ bool win_open_log(void* context, const std::string& path, disk_file& f, bool& cr
   if (ok && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
     ok = failed_because(context, "a symbolic link or junction, which is never followed");
   if (ok && GetFileType(h) != FILE_TYPE_DISK) ok = failed_because(context, "not a regular file");
-  if (ok && info.nNumberOfLinks != 1) ok = failed_because(context, "a file with more than one hard link");
   if (!ok) {
     CloseHandle(h);
     f.handle = -1;
@@ -144,6 +144,24 @@ bool win_open_update(void* context, const std::string& path, disk_file& f) {
       path, f);
 }
 
+// Never through a reparse point: the point itself is opened and refused.
+bool win_open_update_in(void* context, const disk_file& dir, const std::string& name, disk_file& f) {
+  const std::string path = compose_path(dir.name, name.c_str());
+  if (!adopt(context,
+             CreateFileW(wide_from_utf8(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr),
+             path, f))
+    return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileType(handle_of(f)) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle_of(f), &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+    return true;
+  CloseHandle(handle_of(f));
+  f.handle = -1;
+  return failed_because(context, "a symbolic link, which is never followed");
+}
+
 bool win_open_read(void* context, const std::string& path, disk_file& f) {
   return adopt(context,
                CreateFileW(wide_from_utf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -164,9 +182,36 @@ bool win_truncate(void* context, disk_file& f, std::uint64_t size) {
 
 bool win_sync(void* context, disk_file& f) { return FlushFileBuffers(handle_of(f)) != 0 || failed(context); }
 
+// Windows offers no way to drop a file's cached pages short of unbuffered
+// reads: the flush alone.
+bool win_forget_cache(void* context, disk_file& f) { return win_sync(context, f); }
+
 // NTFS journals its names itself, and Windows has no call that flushes a
 // directory: nothing to do.
 bool win_sync_directory(void*, const std::string&) { return true; }
+bool win_sync_directory_in(void*, const disk_file&) { return true; }
+
+// The folder held open without FILE_SHARE_DELETE for the whole run, so
+// that it cannot be renamed, removed or replaced by a junction meanwhile;
+// the files of the run are named by the path below it. The links on the
+// way are the system's to follow: Windows keeps no owner that this tool
+// compares.
+bool win_open_directory(void* context, const std::string& path, disk_file& dir, std::vector<disk_link>& links) {
+  links.clear();
+  const HANDLE h = CreateFileW(wide_from_utf8(path).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return failed(context);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(h, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    CloseHandle(h);
+    SetLastError(ERROR_DIRECTORY);
+    return failed(context);
+  }
+  dir.handle = reinterpret_cast<std::intptr_t>(h);
+  dir.name = path;
+  return true;
+}
 
 // One byte far past the end of any ship file is locked, not the data: a
 // range lock of Windows is mandatory, and a lock over the records would
@@ -176,16 +221,22 @@ constexpr DWORD lock_offset_high = 0x40000000u;  // 2^62
 
 // A device such as NUL has no ranges to lock; it holds no records that
 // another run could share, so there is nothing to wait for.
-bool win_lock(void* context, disk_file& f, bool exclusive, unsigned timeout_ms) {
-  if (GetFileType(handle_of(f)) != FILE_TYPE_DISK) return true;
+disk_lock_result win_lock(void* context, disk_file& f, bool exclusive, unsigned timeout_ms) {
+  if (GetFileType(handle_of(f)) != FILE_TYPE_DISK) return disk_lock_result::locked;
   const DWORD how = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
   for (unsigned waited = 0;; waited += 10) {
     OVERLAPPED o{};
     o.OffsetHigh = lock_offset_high;
-    if (LockFileEx(handle_of(f), how, 0, 1, 0, &o)) return true;
+    if (LockFileEx(handle_of(f), how, 0, 1, 0, &o)) return disk_lock_result::locked;
     const DWORD error = GetLastError();
-    if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) return failed(context);
-    if (waited >= timeout_ms) return failed_because(context, disk_lock_timed_out);
+    if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
+      failed(context);
+      return disk_lock_result::failed;
+    }
+    if (waited >= timeout_ms) {
+      failed_because(context, "timed out waiting for another run holding a lock on it");
+      return disk_lock_result::timed_out;
+    }
     Sleep(10);
   }
 }
@@ -235,6 +286,8 @@ std::string win_find_data_file(void*, const std::string& dir, const char* name) 
   return compose_path(dir, name);
 }
 
+std::string win_find_in(void*, const disk_file&, const char* name) { return name; }
+
 bool win_entry_exists(void*, const std::string& path) {
   return GetFileAttributesW(wide_from_utf8(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
@@ -280,6 +333,10 @@ disk_entry win_examine(void* context, const std::string& path, bool follow_links
     FindClose(f);
   }
   return e;
+}
+
+disk_entry win_examine_in(void* context, const disk_file& dir, const std::string& name) {
+  return win_examine(context, compose_path(dir.name, name.c_str()), false);
 }
 
 bool win_list_directory(void* context, const std::string& dir, std::vector<std::string>& names) {
@@ -349,11 +406,17 @@ std::string win_error_text(void* context) {
 disk_interface win32_table(win32_disk& state) {
   disk_interface d;
   d.context = &state;
+  d.open_directory = win_open_directory;
+  d.find_in = win_find_in;
+  d.examine_in = win_examine_in;
   d.open_log = win_open_log;
   d.write_log = win_write_log;
   d.close_log = win_close;
   d.open_update = win_open_update;
   d.open_read = win_open_read;
+  d.open_update_in = win_open_update_in;
+  d.forget_cache = win_forget_cache;
+  d.sync_directory_in = win_sync_directory_in;
   d.read_at = win_read_at;
   d.write_at = win_write_at;
   d.close = win_close;

@@ -43,7 +43,7 @@ bool read_locked(const disk_interface& disk, const std::string& ship_path, const
                  std::vector<std::uint8_t>& ships, std::vector<std::uint8_t>& xy, std::string& error) {
   disk_file sf, xf;
   if (!open_file(disk, ship_path, sf, error)) return false;
-  bool ok = disk.lock(disk.context, sf, false, read_lock_wait_ms);
+  bool ok = disk.lock(disk.context, sf, false, read_lock_wait_ms) == disk_lock_result::locked;
   if (!ok) error = ship_path + ": cannot be locked for reading: " + disk.error_text(disk.context);
   ok = ok && read_prefix(disk, sf, ship_path, ship_file_used, ships, error);
   if (ok && open_file(disk, xy_path, xf, error)) {

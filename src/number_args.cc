@@ -2,25 +2,13 @@
 
 #include <charconv>
 
+#include "escape.h"
+
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
-
-// Unsigned arithmetic gives the 32-bit wraparound and the reduction to 16
-// bits without any signed overflow.
-std::int16_t parse_int16(const char* text) {
-  const char* p = text;
-  while (is_space(*p)) ++p;
-  bool negative = false;
-  if (*p == '+' || *p == '-') negative = *p++ == '-';
-  std::uint32_t value = 0;
-  for (; is_digit(*p); ++p) value = value * 10u + static_cast<std::uint32_t>(*p - '0');
-  if (negative) value = 0u - value;
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(value & 0xFFFFu));
-}
 
 // The form is checked by hand, the value read by a conversion that cannot
 // throw and reports overflow: the digits are read unsigned so that a sign
@@ -51,21 +39,43 @@ std::optional<std::int64_t> parse_number(std::string_view text, std::int64_t lo,
   return n.value;
 }
 
-// Each number by the strict reader, the first bad one named with the range
-// it must lie in.
-std::optional<coord> parse_rim(const std::string& x, const std::string& y, const std::string& radius,
-                               std::string& error) {
+std::optional<std::int64_t> read_rim_number(std::string_view text, std::int64_t lo, std::int64_t hi) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && (blank(text.back()) || text.back() == '\r' || text.back() == '\n'))
+    text.remove_suffix(1);
+  return parse_number(text, lo, hi);
+}
+
+namespace {
+
+// The three numbers, the first bad one named with the range it must lie
+// in; the argument is shown safely (a control byte as \xHH).
+std::optional<coord> read_rim(const std::string_view (&texts)[3], std::int64_t radius_lo, std::string& error) {
   const char* names[] = {"X", "Y", "RADIUS"};
-  const std::string* texts[] = {&x, &y, &radius};
   std::int16_t v[3];
   for (int i = 0; i < 3; ++i) {
-    const auto n = parse_number(*texts[i], i == 2 ? 0 : -32768, 32767);
+    const std::int64_t lo = i == 2 ? radius_lo : -32768;
+    const auto n = read_rim_number(texts[i], lo, 32767);
     if (!n) {
-      error = std::string("bad ") + names[i] + " '" + *texts[i] + "': expected a whole number " +
-              (i == 2 ? "from 0 to 32767" : "from -32768 to 32767");
+      error = std::string("bad ") + names[i] + " '" + show_text(std::string(texts[i])) +
+              "': expected a whole number from " + std::to_string(lo) + " to 32767";
       return std::nullopt;
     }
     v[i] = static_cast<std::int16_t>(*n);
   }
   return coord{v[0], v[1], v[2], 0};
+}
+
+}  // namespace
+
+std::optional<coord> parse_rim(const std::string& x, const std::string& y, const std::string& radius,
+                               std::string& error) {
+  const std::string_view texts[3] = {x, y, radius};
+  return read_rim(texts, 0, error);
+}
+
+std::optional<coord> read_wrap_rim(const char* x, const char* y, const char* radius, std::string& error) {
+  const std::string_view texts[3] = {x, y, radius};
+  return read_rim(texts, -32768, error);
 }

@@ -1,7 +1,8 @@
-// Every reading of a number from text: the two ways the programs read
-// their number arguments, side by side. rimwrap reads the rim's numbers
-// leniently, so that no call is refused; rimview, the page and the helper programs
-// read strictly, so that a mistyped number is an error and never a guess.
+// Every reading of a number from text. The rim's numbers are read by one
+// rule for rimwrap, rimview, its check and the page (read_rim_number): a
+// whole decimal number, with the blanks and line ends that scripts and
+// batch files hand over around it, so that a mistyped number is an error
+// and never a guess. The helper programs read plain strict numbers.
 #ifndef RIMWRAP_NUMBER_ARGS_H
 #define RIMWRAP_NUMBER_ARGS_H
 
@@ -11,12 +12,6 @@
 #include <string_view>
 
 #include "records.h"
-
-// Reads a decimal integer leniently, so that no call is refused: leading
-// white space, one optional sign, then digits up to the first non-digit. The
-// digits wrap around in 32 bits and the result is reduced modulo 65536 into
-// -32768..32767. Nothing is ever rejected; no digits give 0.
-std::int16_t parse_int16(const char* text);
 
 // What a text is as a strict whole number: an optional sign and at least
 // one digit, nothing else (no blank, no exponent); `fits` when its value
@@ -33,10 +28,21 @@ whole_number read_whole_number(std::string_view text);
 // every host.
 std::optional<std::int64_t> parse_number(std::string_view text, std::int64_t lo, std::int64_t hi);
 
+// A number of the rim: optional blanks (space, tab) before, an optional
+// sign, at least one digit, optional blanks, CR or LF after, and a value
+// from lo to hi. Anything else (no digits, letters, a comma, a point, a
+// blank inside) is nothing.
+std::optional<std::int64_t> read_rim_number(std::string_view text, std::int64_t lo, std::int64_t hi);
+
 // The rim from the texts of X, Y and RADIUS (centre from -32768 to 32767,
 // radius from 0 to 32767), or nothing with `error` saying which one is
 // wrong, as rimview says it.
 std::optional<coord> parse_rim(const std::string& x, const std::string& y, const std::string& radius,
                                std::string& error);
+
+// The rim as rimwrap takes it: each number from -32768 to 32767, a negative
+// radius included (a rim that moves no ship: rim.h). Nothing,
+// with `error` naming the argument and what was expected, otherwise.
+std::optional<coord> read_wrap_rim(const char* x, const char* y, const char* radius, std::string& error);
 
 #endif  // RIMWRAP_NUMBER_ARGS_H

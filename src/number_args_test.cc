@@ -9,37 +9,41 @@
 
 namespace {
 
-TEST(ParseInt16, ReadsLeadingDigitsModulo65536) {
+// The rim's numbers as scripts hand them over: blanks before, blanks and
+// line ends after, and nothing else around one whole number in range.
+TEST(RimNumber, TakesOneWholeNumberAndTheBlanksAroundIt) {
   const struct {
     const char* text;
-    int value;
+    std::optional<std::int64_t> want;
   } cases[] = {
-      {"0", 0},
-      {"1000", 1000},
-      {"12abc", 12},
-      {"  -12", -12},
-      {"\t\n\v\f\r 5", 5},
-      {"+7", 7},
-      {"-", 0},
-      {"+", 0},
-      {"", 0},
-      {"abc", 0},
-      {"- 5", 0},
-      {"+-5", 0},
-      {"32767", 32767},
-      {"32768", -32768},
-      {"40000", -25536},
-      {"65536", 0},
-      {"70000", 4464},
-      {"-40000", 25536},
-      {"-32768", -32768},
-      {"-32769", 32767},
-      {"4294967296", 0},
-      {"4294967297", 1},
-      {"99999999999", -6145},
-      {"007", 7},
+      {"1000", 1000},     {" 1000", 1000},    {"\t-5", -5},        {"+7 ", 7},
+      {"1000\r\n", 1000}, {"1000\n", 1000},   {" \t12 \t\r", 12},  {"-32768", -32768},
+      {"32767", 32767},   {"007", 7},         {"", std::nullopt}, {" ", std::nullopt},
+      {"-", std::nullopt}, {"abc", std::nullopt}, {"1,000", std::nullopt}, {"1.5", std::nullopt},
+      {"12a", std::nullopt}, {"1 2", std::nullopt}, {"- 5", std::nullopt}, {"+-5", std::nullopt},
+      {"\n12", std::nullopt}, {"\v12", std::nullopt}, {"12\f", std::nullopt}, {"32768", std::nullopt},
+      {"-32769", std::nullopt}, {"99999999999999999999", std::nullopt}, {"0x10", std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(parse_int16(c.text), c.value) << '"' << c.text << '"';
+  for (const auto& c : cases)
+    EXPECT_EQ(read_rim_number(c.text, -32768, 32767), c.want) << "'" << c.text << "'";
+}
+
+// rimwrap's rim takes a negative radius, rimview's does not; both name the
+// argument that is wrong, its control bytes shown.
+TEST(RimNumber, TheWrapRimAndTheViewRim) {
+  std::string error;
+  const std::optional<coord> rim = read_wrap_rim(" 2000", "2000\r\n", "-5", error);
+  ASSERT_TRUE(rim);
+  EXPECT_EQ(rim->x, 2000);
+  EXPECT_EQ(rim->y, 2000);
+  EXPECT_EQ(rim->r1, -5);
+  EXPECT_FALSE(read_wrap_rim("2000", "2000", "1,000", error));
+  EXPECT_EQ(error, "bad RADIUS '1,000': expected a whole number from -32768 to 32767");
+  EXPECT_FALSE(read_wrap_rim("a\x1b", "2000", "1000", error));
+  EXPECT_EQ(error, "bad X 'a\\x1B': expected a whole number from -32768 to 32767");
+  EXPECT_FALSE(parse_rim("2000", "2000", "-5", error));
+  EXPECT_EQ(error, "bad RADIUS '-5': expected a whole number from 0 to 32767");
+  EXPECT_TRUE(parse_rim(" 2000", "2000 ", "5\n", error)) << "the same reading of each number";
 }
 
 TEST(StrictNumber, IsWholeAndInRangeWhateverTheSizeOfLong) {

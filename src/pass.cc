@@ -5,12 +5,15 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "admission.h"
 #include "escape.h"
 #include "messages.h"
 #include "number_args.h"
+#include "paths.h"
 #include "records.h"
 #include "rim.h"
 
@@ -23,11 +26,15 @@ using msg::exit_write;
 
 // The log of a run. `kept` is what the log holds so far and standard error
 // does not: should the close fail, it goes to standard error then.
+// `errors` is the run's standard error, as its owner gives it.
 struct run_log {
   const disk_interface* disk = nullptr;
+  const run_errors* errors = nullptr;
   disk_file file;
   std::string kept;
 };
+
+void say(const run_log& log, const char* text) { log.errors->write(log.errors->context, text); }
 
 // Writes a message to the log; one that the log does not take whole goes to
 // standard error as well, unless `on_stderr` says it is there already.
@@ -35,14 +42,14 @@ void log_message(run_log& log, const char* text, bool on_stderr = false) {
   if (log.disk->write_log(log.disk->context, log.file, text)) {
     if (!on_stderr) log.kept += text;
   } else if (!on_stderr) {
-    std::fputs(text, stderr);
+    say(log, text);
   }
 }
 
 // Closes the log; when the close fails, what the log was to hold is
 // reported on standard error instead.
 void close_log(run_log& log) {
-  if (!log.disk->close_log(log.disk->context, log.file)) std::fputs(log.kept.c_str(), stderr);
+  if (!log.disk->close_log(log.disk->context, log.file)) say(log, log.kept.c_str());
   log.kept.clear();
 }
 
@@ -134,8 +141,10 @@ struct read_outcome {
 // waypoint cleared. Stops at the first record that cannot be read whole;
 // the moves found before it are kept, to be written all the same.
 read_outcome read_slots(run_state& run, const coord& start, bool wrap) {
+  // The count is stepped over, never used; but a count that cannot be read
+  // leaves every record where it is not, so it fails the run like a record.
   std::uint8_t nsh[ship_header_size];
-  read_item(run.ships, nsh, sizeof nsh);  // the count is stepped over, never used
+  if (!read_item(run.ships, nsh, sizeof nsh)) return {exit_read, msg::read_ship};
 
   for (int i = 1; i <= slot_count; ++i) {
     slot_move m;
@@ -220,77 +229,173 @@ read_outcome write_moves(run_state& run) {
   return {};
 }
 
-// Opens a ship file for a reader that starts at its first byte.
-bool open_reader(const disk_interface& disk, reader& r, const std::string& path, std::size_t limit) {
-  r.disk = &disk;
-  r.limit = limit;
-  r.offset = r.fetched = r.begin = r.end = 0;
-  return disk.open_update(disk.context, path, r.file);
-}
-
 // How long a run waits for another run's lock on ship.hst before it gives
 // up: long enough for any run (a run takes milliseconds), short enough
 // that a turn script is not held for good by a run that hangs.
 constexpr unsigned lock_wait_ms = 30000;
 
-// One line on standard error that says why a file was refused or could not
-// be used: "rimwrap: PATH: CAUSE". The path is shown safely (escape.h): a
-// control byte in it (a newline in a directory name) becomes \xHH, so that
-// the line stays one line; a control byte of the cause becomes a blank.
-void report_cause(const std::string& path, const std::string& cause) {
+// Everything a run has open, and what it knows of it: the game directory,
+// the log and the two ship files (in `state`, allocated per run, never on
+// the stack, which is small in the browser page, and never in static
+// storage, so that runs do not share it).
+struct run_context {
+  const disk_interface& disk;
+  const run_errors& errors;
+  run_log log;
+  bool log_created = false;
+  disk_entry log_identity;
+  disk_file dir;
+  disk_entry dir_entry;
+  std::unique_ptr<run_state> state;
+};
+
+// One line on the run's standard error that says why a file was refused or
+// could not be used: "rimwrap: PATH: CAUSE". The path is shown safely
+// (escape.h): a control byte in it (a newline in a directory name) becomes
+// \xHH, so that the line stays one line; a control byte of the cause
+// becomes a blank.
+void report_cause(const run_context& r, const std::string& path, const std::string& cause) {
   std::string line = "rimwrap: " + show_text(path) + ": ";
   for (const char c : cause) line += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
   line += '\n';
-  std::fputs(line.c_str(), stderr);
+  r.errors.write(r.errors.context, line.c_str());
 }
 
-// Why an open ship file may not be changed by this run, or "" when it may.
-// It must not be the log or the other ship file. And where the run acts
-// as another user than the owner of the game directory (root running a
-// player's turn), it changes no file that the owner could not change: a
-// file of another user reached through a symbolic link, or through a second
-// hard link planted in the directory, is refused. `entry` is the path's
-// own entry, not followed; a link shows there as another file than the one
-// opened.
-std::string refusal(const disk_interface& disk, const std::string& dir, const std::string& path, disk_file& f,
-                    const disk_entry& log, const disk_entry* other) {
-  const disk_entry opened = disk.examine_open(disk.context, f);
-  if (opened.kind != disk_kind::file && opened.kind != disk_kind::other)
-    return "cannot be examined: " + disk.error_text(disk.context);
-  if (same_file(opened, log)) return "the same file as rimwrap.log";
-  if (other != nullptr && same_file(opened, *other)) return "the same file as ship.hst";
-  const disk_entry owner_of = disk.examine(disk.context, dir, true);
-  if (disk.user(disk.context) == owner_of.owner || opened.owner == owner_of.owner) return "";
-  const disk_entry entry = disk.examine(disk.context, path, false);
-  if (!same_file(entry, opened)) return "a link to a file of another user than the game directory's owner";
-  if (opened.links > 1)
-    return "a file with more than one hard link, of another user than the game directory's owner";
-  return "";
-}
-
-// Opens a ship file, examines it and, for ship.hst, takes the run's lock;
-// false with the cause reported on standard error when it is refused.
-bool open_ship_file(const disk_interface& disk, const std::string& dir, reader& r, const char* name,
-                    std::size_t limit, const disk_entry& log, const disk_entry* other, disk_entry& identity) {
-  const std::string path = disk.find_data_file(disk.context, dir, name);
-  if (!open_reader(disk, r, path, limit)) return false;
-  std::string why = refusal(disk, dir, path, r.file, log, other);
-  if (why.empty() && other == nullptr && !disk.lock(disk.context, r.file, true, lock_wait_ms))
-    why = "cannot be locked: " + disk.error_text(disk.context);
-  if (why.empty()) {
-    identity = disk.examine_open(disk.context, r.file);
-    return true;
+// Closes every file the run holds, the log first, then ship.hst, shipxy.hst
+// and the directory. A log whose close fails hands what it was to hold to
+// standard error unless `quietly`.
+void close_all(run_context& r, bool quietly = false) {
+  const disk_interface& disk = r.disk;
+  if (r.log.file.handle != -1) {
+    if (quietly) {
+      disk.close_log(disk.context, r.log.file);
+      r.log.kept.clear();
+    } else {
+      close_log(r.log);
+    }
   }
-  report_cause(path, why);
-  disk.close(disk.context, r.file);
-  return false;
+  if (r.state) {
+    for (reader* rd : {&r.state->ships, &r.state->positions})
+      if (rd->file.handle != -1) disk.close(disk.context, rd->file);
+  }
+  if (r.dir.handle != -1) disk.close(disk.context, r.dir);
 }
 
 // Ends a run whose log cannot be had: message 1 on standard error.
-int log_failed(const disk_interface& disk, run_log& log) {
-  std::fputs(msg::log_failed, stderr);
-  if (log.file.handle != -1) disk.close_log(disk.context, log.file);
+int log_failed(run_context& r) {
+  r.errors.write(r.errors.context, msg::log_failed);
+  close_all(r, true);
   return exit_setup;
+}
+
+// Opens the game directory once, every file of the run then relative to
+// it. A symbolic link on the way whose owner could not change the game it
+// leads to is refused (admission.h), with the link named.
+bool open_game_directory(run_context& r, const std::string& dir) {
+  const disk_interface& disk = r.disk;
+  std::vector<disk_link> links;
+  if (!disk.open_directory(disk.context, dir, r.dir, links)) return false;  // message 1 says it
+  r.dir_entry = disk.examine_open(disk.context, r.dir);
+  std::size_t culprit = 0;
+  const refusal why = directory_refusal(links, disk.user(disk.context), r.dir_entry.owner, culprit);
+  if (why == refusal::none) return true;
+  report_cause(r, links[culprit].path, refusal_cause(why));
+  return false;
+}
+
+// What came of opening a ship file: its path as messages show it, its name
+// in the directory, and why it is not open (a refusal, or the table's
+// cause; neither for a file that is missing).
+struct ship_open {
+  std::string path;
+  std::string name;
+  bool opened = false;
+  refusal why = refusal::none;
+  std::string cause;
+};
+
+// Opens a ship file for a reader that starts at its first byte: by its
+// name as the directory holds it, never through a link.
+ship_open open_ship_file(run_context& r, reader& rd, const char* name, std::size_t limit) {
+  const disk_interface& disk = r.disk;
+  ship_open o;
+  o.name = disk.find_in(disk.context, r.dir, name);
+  o.path = compose_path(r.dir.name, o.name.c_str());
+  const disk_entry by_name = disk.examine_in(disk.context, r.dir, o.name);
+  if (by_name.kind == disk_kind::missing) return o;
+  o.why = entry_refusal(by_name, true);
+  if (o.why != refusal::none) return o;
+  rd.disk = &disk;
+  rd.limit = limit;
+  rd.offset = rd.fetched = rd.begin = rd.end = 0;
+  o.opened = disk.open_update_in(disk.context, r.dir, o.name, rd.file);
+  return o;
+}
+
+// Takes the run's lock on ship.hst, waiting for another run to end.
+void lock_ship_file(run_context& r, ship_open& o) {
+  if (!o.opened) return;
+  const disk_interface& disk = r.disk;
+  o.why = lock_refusal(disk.lock(disk.context, r.state->ships.file, true, lock_wait_ms));
+  if (o.why == refusal::lock_failed) o.cause = "cannot be locked: " + disk.error_text(disk.context);
+}
+
+// The refusal of an open ship file, once the log is known: it must still
+// be the file its name holds, with that one name, and neither the log nor
+// the other ship file.
+void admit_ship_file(run_context& r, reader& rd, ship_open& o, const disk_entry* ship) {
+  if (!o.opened || o.why != refusal::none) return;
+  const disk_interface& disk = r.disk;
+  const disk_entry opened = disk.examine_open(disk.context, rd.file);
+  o.why = ship_refusal(opened, disk.examine_in(disk.context, r.dir, o.name), r.log_identity, ship);
+}
+
+// A ship file that cannot be used ends the run with its two messages. One
+// that is refused for what it is (a link above all) has its cause on
+// standard error; one that is missing, or is no file, or cannot be opened,
+// is said by the message alone.
+int ship_failed(run_context& r, const ship_open& o, const char* message) {
+  if (o.why != refusal::none && o.why != refusal::not_a_file)
+    report_cause(r, o.path, o.cause.empty() ? refusal_cause(o.why) : o.cause);
+  log_message(r.log, message);
+  log_message(r.log, msg::aborted);
+  close_all(r);
+  return exit_setup;
+}
+
+// Opens the log in the game directory, never through a link, and makes
+// sure that its name holds the file opened and no other name does
+// (admission.h): a hard link planted there, even for a moment, cannot
+// send the run's messages to a file elsewhere.
+bool open_run_log(run_context& r) {
+  const disk_interface& disk = r.disk;
+  const std::string name = disk.find_in(disk.context, r.dir, log_file_name);
+  const std::string path = compose_path(r.dir.name, name.c_str());
+  const disk_entry by_name = disk.examine_in(disk.context, r.dir, name);
+  refusal why = by_name.kind == disk_kind::missing ? refusal::none : entry_refusal(by_name, false);
+  if (why == refusal::none) {
+    // A log that cannot be opened (a directory, a FIFO, a directory that
+    // may not be written) is message 1 alone; one that is refused for
+    // what it is, a link above all, says so.
+    if (!disk.open_log(disk.context, r.dir, name, r.log.file, r.log_created)) return false;
+    r.log_identity = disk.examine_open(disk.context, r.log.file);
+    why = log_refusal(r.log_identity, disk.examine_in(disk.context, r.dir, name));
+  }
+  if (why == refusal::none) return true;
+  if (why != refusal::not_a_file) report_cause(r, path, std::string("refused as the log: ") + refusal_cause(why));
+  return false;
+}
+
+// Makes both ship files read from the disk itself: each is synced, so that
+// whatever an earlier run left unwritten is written now or fails here, and
+// its cached pages dropped, so that what a failed write left in the cache
+// is not taken for what the disk holds. A file that fails this cannot be
+// read as it stands on the disk: its read message.
+read_outcome read_from_disk(run_state& run) {
+  const disk_interface& disk = *run.ships.disk;
+  if (!disk.forget_cache(disk.context, run.ships.file)) return {exit_read, msg::read_ship};
+  if (!disk.forget_cache(disk.context, run.positions.file)) return {exit_read, msg::read_shipxy};
+  return {};
 }
 
 // The run once both ship files are open, locked and examined: read every
@@ -298,14 +403,19 @@ int log_failed(const disk_interface& disk, run_log& log) {
 // The log's emptying is made durable before the first ship-file write, so
 // that a power cut can never leave an earlier run's success message over
 // a game this run is changing; after the last message the log is synced
-// (and the directory, where the log is new) in a run that wrote.
-int wrap_pass(run_log& log, run_state& run, const std::string& dir, bool log_created, const coord& start,
-              bool wrap) {
-  const disk_interface& disk = *log.disk;
-  read_outcome outcome = read_slots(run, start, wrap);
+// (and the directory, where the log is new) in a run that wrote. A run
+// that moves nobody has its files synced all the same (read_from_disk), so
+// its success message never stands over data that an earlier run left in
+// the cache alone.
+int wrap_pass(run_context& r, const coord& start, bool wrap) {
+  const disk_interface& disk = r.disk;
+  run_log& log = r.log;
+  run_state& run = *r.state;
+  read_outcome outcome = read_from_disk(run);
+  if (outcome.code == exit_ok) outcome = read_slots(run, start, wrap);
   if (!run.moves.empty()) {
     if (!disk.sync(disk.context, log.file)) {
-      report_cause(log.file.name, "cannot be synced: " + disk.error_text(disk.context));
+      report_cause(r, log.file.name, "cannot be synced: " + disk.error_text(disk.context));
       return exit_setup;  // with message 1, by the caller
     }
     const read_outcome written = write_moves(run);
@@ -314,92 +424,75 @@ int wrap_pass(run_log& log, run_state& run, const std::string& dir, bool log_cre
   log_message(log, outcome.code == exit_ok ? msg::done : outcome.message);
   if (!run.moves.empty()) {
     const bool durable =
-        disk.sync(disk.context, log.file) && (!log_created || disk.sync_directory(disk.context, dir));
+        disk.sync(disk.context, log.file) && (!r.log_created || disk.sync_directory_in(disk.context, r.dir));
     if (!durable) {
       // The message may not outlive a power cut: standard error has it too.
-      std::fputs(outcome.code == exit_ok ? msg::done : outcome.message, stderr);
+      say(log, outcome.code == exit_ok ? msg::done : outcome.message);
       log.kept.clear();
     }
   }
   return outcome.code;
 }
 
+// The usage error: message 3 on standard error (after the line that names
+// a bad argument, where one is), message 2 in the log.
+int usage_failed(run_context& r, const std::string& bad_argument) {
+  if (!bad_argument.empty()) r.errors.write(r.errors.context, ("rimwrap: " + bad_argument + "\n").c_str());
+  r.errors.write(r.errors.context, msg::usage);
+  log_message(r.log, msg::usage, true);
+  close_all(r);
+  return exit_setup;
+}
+
 }  // namespace
 
-int rimwrap_run(const disk_interface& disk, int argc, const char* const* argv) {
+int rimwrap_run(const disk_interface& disk, const run_errors& errors, int argc, const char* const* argv) {
   // Without a directory there is nowhere to put a log.
   if (argc < 2) {
-    std::fputs(msg::usage, stderr);
+    errors.write(errors.context, msg::usage);
     return exit_setup;
   }
+  run_context r{disk, errors, {}, false, {}, {}, {}, nullptr};
+  r.log.disk = &disk;
+  r.log.errors = &errors;
   const std::string dir = argv[1];
-  run_log log;
-  log.disk = &disk;
   // An empty directory argument names no directory: it is never taken for
   // the root of the file system, where "" and the separator would lead.
-  if (dir.empty()) return log_failed(disk, log);
+  if (dir.empty()) return log_failed(r);
 
-  const std::string log_path = disk.find_data_file(disk.context, dir, log_file_name);
-  bool created = false;
-  if (!disk.open_log(disk.context, log_path, log.file, created)) {
-    // A log refused for what it is, a link, says so; a directory that is
-    // not there, or a log that may not be written, is message 1 alone.
-    const std::string why = disk.error_text(disk.context);
-    const disk_entry entry = disk.examine(disk.context, log_path, false);
-    if (entry.kind == disk_kind::link || (entry.kind == disk_kind::file && entry.links > 1))
-      report_cause(log_path, "refused as the log: " + why);
-    return log_failed(disk, log);
-  }
-  const disk_entry log_identity = disk.examine_open(disk.context, log.file);
+  // The rim is read before anything is opened: a number that is not one is
+  // refused, never taken for 0. The pass without changes ignores its four.
+  std::string bad_argument;
+  std::optional<coord> start;
+  if (argc == 5) start = read_wrap_rim(argv[2], argv[3], argv[4], bad_argument);
+  if (argc == 6) start = coord{};
 
-  coord start;
-  if (argc == 5) {
-    start.x = parse_int16(argv[2]);
-    start.y = parse_int16(argv[3]);
-    start.r1 = parse_int16(argv[4]);
-  } else if (argc != 6) {
-    if (!disk.truncate(disk.context, log.file, 0)) return log_failed(disk, log);
-    std::fputs(msg::usage, stderr);
-    log_message(log, msg::usage, true);
-    close_log(log);
+  if (!open_game_directory(r, dir)) return log_failed(r);
+  r.state = std::make_unique<run_state>();
+
+  // ship.hst and its lock first: a run that waits for another touches
+  // nothing of the game, not even the log, until that run is done, and one
+  // that gives up leaves the other run's log as it is.
+  ship_open ship = open_ship_file(r, r.state->ships, ship_file_name, ship_file_used);
+  lock_ship_file(r, ship);
+  if (ship.why == refusal::lock_timed_out) {
+    report_cause(r, ship.path, refusal_cause(ship.why));
+    close_all(r);
     return exit_setup;
   }
 
-  const std::unique_ptr<run_state> run = std::make_unique<run_state>();
-  disk_entry ship_identity;
-  if (!open_ship_file(disk, dir, run->ships, ship_file_name, ship_file_used, log_identity, nullptr,
-                      ship_identity)) {
-    if (!disk.truncate(disk.context, log.file, 0)) return log_failed(disk, log);
-    log_message(log, msg::no_ship);
-    log_message(log, msg::aborted);
-    close_log(log);
-    return exit_setup;
-  }
-  disk_entry shipxy_identity;
-  if (!open_ship_file(disk, dir, run->positions, shipxy_file_name, shipxy_file_used, log_identity,
-                      &ship_identity, shipxy_identity)) {
-    if (!disk.truncate(disk.context, log.file, 0)) {
-      disk.close(disk.context, run->ships.file);
-      return log_failed(disk, log);
-    }
-    log_message(log, msg::no_shipxy);
-    log_message(log, msg::aborted);
-    close_log(log);
-    disk.close(disk.context, run->ships.file);
-    return exit_setup;
-  }
+  if (!open_run_log(r) || !disk.truncate(disk.context, r.log.file, 0)) return log_failed(r);
+  if (!start) return usage_failed(r, bad_argument);
 
-  // The run holds the lock on ship.hst: from here on no other run changes
-  // the game or writes the log until this one is done.
-  int code = exit_setup;
-  if (disk.truncate(disk.context, log.file, 0)) code = wrap_pass(log, *run, dir, created, start, argc == 5);
-  if (code == exit_setup) {
-    disk.close(disk.context, run->ships.file);
-    disk.close(disk.context, run->positions.file);
-    return log_failed(disk, log);
-  }
-  close_log(log);
-  disk.close(disk.context, run->ships.file);
-  disk.close(disk.context, run->positions.file);
+  admit_ship_file(r, r.state->ships, ship, nullptr);
+  if (!ship.opened || ship.why != refusal::none) return ship_failed(r, ship, msg::no_ship);
+  const disk_entry ship_identity = disk.examine_open(disk.context, r.state->ships.file);
+  ship_open shipxy = open_ship_file(r, r.state->positions, shipxy_file_name, shipxy_file_used);
+  admit_ship_file(r, r.state->positions, shipxy, &ship_identity);
+  if (!shipxy.opened || shipxy.why != refusal::none) return ship_failed(r, shipxy, msg::no_shipxy);
+
+  const int code = wrap_pass(r, *start, argc == 5);
+  if (code == exit_setup) return log_failed(r);
+  close_all(r);
   return code;
 }

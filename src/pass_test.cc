@@ -31,7 +31,7 @@ int run(const disk_interface& disk, const std::vector<std::string>& args) {
   std::vector<const char*> argv = {"rimwrap"};
   for (const std::string& a : args) argv.push_back(a.c_str());
   argv.push_back(nullptr);
-  return rimwrap_run(disk, static_cast<int>(argv.size() - 1), argv.data());
+  return rimwrap_run(disk, process_stderr, static_cast<int>(argv.size() - 1), argv.data());
 }
 
 const std::vector<std::string> wrap = {"game", "2000", "2000", "1000"};

@@ -217,13 +217,13 @@ int cmd_check(const parsed& p) {
     return usage_error("check takes no -o, --seed, --csv or --after", usage_check), check_exit_usage;
   if (p.args.size() != 1 && p.args.size() != 4)
     return usage_error("check needs DIR, and X Y RADIUS for a rim", usage_check), check_exit_usage;
+  // A rim is read as rimwrap reads it; one that rimwrap refuses, or takes
+  // to mean something else than a host would, is a problem of the check.
   std::optional<coord> rim;
-  if (p.args.size() == 4) {
-    std::string error;
-    rim = parse_rim(p.args[1], p.args[2], p.args[3], error);
-    if (!rim) return usage_error(error, usage_check), check_exit_usage;
-  }
-  const check_report report = check_game(disk_platform(), check_platform_probes(), p.args[0], rim);
+  std::optional<check_finding> rim_problem;
+  if (p.args.size() == 4) rim_problem = check_rim(p.args[1], p.args[2], p.args[3], rim);
+  check_report report = check_game(disk_platform(), check_platform_probes(), p.args[0], rim);
+  if (rim_problem) report.findings.insert(report.findings.begin(), *rim_problem);
   std::fputs(check_text(report, p.args[0]).c_str(), stdout);
   return report.clean() ? exit_ok : 1;
 }

@@ -9,6 +9,7 @@
 // the log cannot take it) and the exit code; a run writes nothing to
 // standard output. The run itself is rimwrap_run (pass.h); this is only the
 // process.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -20,6 +21,10 @@
 #endif
 
 namespace {
+
+// Standard output was closed when rimwrap started (it is the null device
+// now): an answer written there is lost, and reported so.
+bool stdout_closed = false;
 
 #ifdef _WIN32
 constexpr bool windows_command_line = true;
@@ -54,9 +59,10 @@ bool asks_for_help(const char* arg) {
 }
 
 // `rimwrap --help` and `rimwrap --version`, as the only argument: a word
-// for whoever asks, before any run. True when it answered; every other
-// command line is a run.
-bool answered_question(int argc, char** argv) {
+// for whoever asks, before any run. True when it answered, with `code` 0,
+// or 1 when the answer did not reach standard output (a full device, a
+// closed descriptor); every other command line is a run.
+bool answered_question(int argc, char** argv, int& code) {
   if (argc != 2) return false;
   if (asks_for_help(argv[1])) {
     std::fputs(usage_head, stdout);
@@ -67,7 +73,15 @@ bool answered_question(int argc, char** argv) {
   } else {
     return false;
   }
-  std::fflush(stdout);
+  const bool failed = std::ferror(stdout) != 0;
+  const int flushed = std::fflush(stdout);
+  const int why = errno;
+  code = 0;
+  if (stdout_closed || failed || flushed != 0 || std::fclose(stdout) != 0) {
+    std::fprintf(stderr, "rimwrap: cannot write standard output: %s\n",
+                 stdout_closed ? "it is closed" : why != 0 ? std::strerror(why) : "write error");
+    code = 1;
+  }
   return true;
 }
 
@@ -84,9 +98,11 @@ void explain_quote_in_directory(int argc, char** argv, int code) {
 }
 
 int rimwrap_main(int argc, char** argv) {
-  disk_start_process(true);
-  if (answered_question(argc, argv)) return 0;
-  const int code = rimwrap_run(disk_platform(), argc, argv);
+  stdout_closed = (disk_start_process(true) & 2u) != 0;
+  int code = 0;
+  errno = 0;
+  if (answered_question(argc, argv, code)) return code;
+  code = rimwrap_run(disk_platform(), process_stderr, argc, argv);
   explain_quote_in_directory(argc, argv, code);
   return code;
 }

@@ -63,6 +63,7 @@ struct page_state {
   hit_grid hits;
   std::string text;     // the answer of the last function that returns text
   memory_disk wrapped;  // what rimwrap leaves on a copy of `loaded`
+  std::string wrap_errors;  // the lines that run gave for standard error
   std::vector<std::string> wrapped_names;
 };
 
@@ -355,10 +356,15 @@ EMSCRIPTEN_KEEPALIVE int web_wrap() {
   s.wrapped = s.loaded;
   const std::string x = std::to_string(s.rim.x), y = std::to_string(s.rim.y), r = std::to_string(s.rim.r1);
   const char* const argv[] = {"rimwrap", game_dir, x.c_str(), y.c_str(), r.c_str()};
-  const int code = rimwrap_run(memory_disk_interface(s.wrapped), 5, argv);
+  s.wrap_errors.clear();
+  const run_errors errors{&s.wrap_errors, [](void* to, const char* text) { *static_cast<std::string*>(to) += text; }};
+  const int code = rimwrap_run(memory_disk_interface(s.wrapped), errors, 5, argv);
   for (const auto& [path, bytes] : s.wrapped.files) s.wrapped_names.push_back(path);
   return code;
 }
+
+// The lines of the last run for standard error (why a file was refused).
+EMSCRIPTEN_KEEPALIVE const char* web_wrap_errors() { return answer(state().wrap_errors); }
 
 // The files rimwrap left: how many, and each one's name and bytes.
 EMSCRIPTEN_KEEPALIVE int web_wrapped_count() { return static_cast<int>(state().wrapped_names.size()); }

@@ -4,10 +4,14 @@
 // verdict: a clean check, a clean run; a problem, a failed run.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -28,7 +32,39 @@ struct broken_case {
   std::string line;  // expected in the output, "GAME" standing for the path
   then_rimwrap rimwrap;
   bool as_second_user = false;
+  std::vector<std::string> rim = {"2000", "2000", "1000"};
 };
+
+// Sets a chattr attribute (FS_APPEND_FL, FS_IMMUTABLE_FL) on a file or a
+// directory; returns why the machine cannot, or "".
+std::string set_attribute(const std::string& path, int flag) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  int flags = 0;
+  const bool ok = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                  (flags |= flag, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+  const std::string why = ok ? "" : std::string("this file system or user takes no chattr attribute: ") +
+                                        std::strerror(errno);
+  if (fd >= 0) close(fd);
+  return why;
+}
+
+// Clears every chattr attribute below `path`, so that the test's directory
+// can be removed.
+void clear_attributes(const std::string& path) {
+  std::error_code ignored;
+  std::vector<std::string> all = {path};
+  for (const auto& e : std::filesystem::recursive_directory_iterator(path, ignored)) all.push_back(e.path());
+  for (const std::string& p : all) {
+    const int fd = open(p.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0) continue;
+    int flags = 0;
+    if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0) {
+      flags &= ~(FS_APPEND_FL | FS_IMMUTABLE_FL);
+      ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    }
+    close(fd);
+  }
+}
 
 std::string with_game(std::string text, const std::string& game) {
   for (std::size_t at; (at = text.find("GAME")) != std::string::npos;) text.replace(at, 4, game);
@@ -75,7 +111,7 @@ const std::vector<broken_case>& cases() {
          write_file(g + "/rimwrap.log", {});
          return link((g + "/rimwrap.log").c_str(), (g + "/old.log").c_str()), std::string();
        },
-       1, "problem: GAME/rimwrap.log: has 2 hard links", then_rimwrap::fails},
+       1, "problem: GAME/rimwrap.log: a file with more than one hard link", then_rimwrap::fails},
       {"ship.hst missing",
        [](const std::string& g) { return unlink((g + "/ship.hst").c_str()), std::string(); }, 1,
        "problem: GAME/ship.hst: missing: rimwrap says \"Cannot found ship.hst file!\"", then_rimwrap::fails},
@@ -93,18 +129,61 @@ const std::vector<broken_case>& cases() {
        },
        1, "problem: GAME/shipxy.hst: a named pipe, socket or device, not a regular file",
        then_rimwrap::fails},
-      {"ship.hst a device",
+      {"ship.hst a symbolic link to a device",
        [](const std::string& g) {
          unlink((g + "/ship.hst").c_str());
          return symlink("/dev/null", (g + "/ship.hst").c_str()), std::string();
        },
-       1, "problem: GAME/ship.hst: a named pipe, socket or device, not a regular file", then_rimwrap::fails},
+       1, "problem: GAME/ship.hst: a symbolic link, which is never followed: rimwrap refuses it",
+       then_rimwrap::fails},
       {"shipxy.hst the same file as ship.hst",
        [](const std::string& g) {
          unlink((g + "/shipxy.hst").c_str());
          return link((g + "/ship.hst").c_str(), (g + "/shipxy.hst").c_str()), std::string();
        },
-       1, "problem: GAME/shipxy.hst: the same file as ship.hst", then_rimwrap::fails},
+       1, "problem: GAME/ship.hst: a file with more than one hard link", then_rimwrap::fails},
+      {"a backup made with cp -al beside the game",
+       [](const std::string& g) {
+         const std::string backup = g + ".bak";
+         mkdir(backup.c_str(), 0755);
+         link((g + "/ship.hst").c_str(), (backup + "/ship.hst").c_str());
+         return link((g + "/shipxy.hst").c_str(), (backup + "/shipxy.hst").c_str()), std::string();
+       },
+       1,
+       "problem: GAME/ship.hst: a file with more than one hard link: a hard-linked copy, such as a backup made "
+       "with cp -al, would change with it: rimwrap refuses it; make it a file of its own",
+       then_rimwrap::fails},
+      {"the log append-only",
+       [](const std::string& g) {
+         write_file(g + "/rimwrap.log", {});
+         return set_attribute(g + "/rimwrap.log", FS_APPEND_FL);
+       },
+       1, "problem: GAME/rimwrap.log: append-only (chattr +a): it cannot be emptied or rewritten in place",
+       then_rimwrap::fails},
+      {"shipxy.hst append-only",
+       [](const std::string& g) { return set_attribute(g + "/shipxy.hst", FS_APPEND_FL); }, 1,
+       "problem: GAME/shipxy.hst: append-only (chattr +a)", then_rimwrap::fails},
+      {"ship.hst immutable",
+       [](const std::string& g) { return set_attribute(g + "/ship.hst", FS_IMMUTABLE_FL); }, 1,
+       "problem: GAME/ship.hst: immutable (chattr +i): it cannot be changed: rimwrap refuses it; chattr -i "
+       "GAME/ship.hst (as root)",
+       then_rimwrap::fails},
+      {"the directory immutable, with no log",
+       [](const std::string& g) { return set_attribute(g, FS_IMMUTABLE_FL); }, 1,
+       "problem: GAME: immutable (chattr +i), and rimwrap must create rimwrap.log in it; chattr -i GAME",
+       then_rimwrap::fails},
+      {"the directory immutable, with last turn's log",
+       [](const std::string& g) {
+         write_file(g + "/rimwrap.log", {});
+         return set_attribute(g, FS_IMMUTABLE_FL);
+       },
+       0, "rimwrap would run cleanly on GAME", then_rimwrap::clean},
+      {"a radius that is not a number", [](const std::string&) { return std::string(); }, 1,
+       "problem: the rim: bad RADIUS '1,000': expected a whole number from -32768 to 32767; rimwrap refuses it",
+       then_rimwrap::fails, false, {"2000", "2000", "1,000"}},
+      {"a negative radius", [](const std::string&) { return std::string(); }, 0,
+       "warning: the rim: a negative radius (-5): rimwrap takes it, and moves no ship", then_rimwrap::clean,
+       false, {"2000", "2000", "-5"}},
       {"ship.hst with a short last record",
        [](const std::string& g) {
          return truncate((g + "/ship.hst").c_str(), static_cast<off_t>(ship_at(400) + 50)), std::string();
@@ -169,8 +248,7 @@ const std::vector<broken_case>& cases() {
          chown(g.c_str(), second_user().uid, second_user().gid);
          return std::string();
        },
-       1, "problem: GAME/ship.hst: a link to a file of another user than the game directory's owner",
-       then_rimwrap::fails},
+       1, "problem: GAME/ship.hst: a symbolic link, which is never followed", then_rimwrap::fails},
       {"ship.hst a hard link to another owner's file",
        [](const std::string& g) {
          if (std::string why = needs_root(); !why.empty()) return why;
@@ -178,8 +256,7 @@ const std::vector<broken_case>& cases() {
          chown(g.c_str(), second_user().uid, second_user().gid);
          return std::string();
        },
-       1, "problem: GAME/ship.hst: a file with more than one hard link, of another user",
-       then_rimwrap::fails},
+       1, "problem: GAME/ship.hst: a file with more than one hard link", then_rimwrap::fails},
   };
   return all;
 }
@@ -217,14 +294,22 @@ TEST(Check, EachBrokenDirectoryHasItsLineAndExitCode) {
       held = open((game + "/ship.hst").c_str(), O_RDONLY);
       ASSERT_EQ(flock(held, LOCK_EX), 0);
     }
-    const run_result r = run_rimview({"check", game, "2000", "2000", "1000"}, as);
+    std::vector<std::string> check_args = {"check", game};
+    check_args.insert(check_args.end(), c.rim.begin(), c.rim.end());
+    const run_result r = run_rimview(check_args, as);
     if (held != -1) close(held);
     EXPECT_EQ(r.exit_code, c.code) << c.name << r;
     EXPECT_NE(r.out.find(with_game(c.line, game)), std::string::npos)
         << c.name << ": expected " << c.line << r;
     EXPECT_EQ(r.err, "") << c.name << r;
-    if (c.rimwrap == then_rimwrap::not_run) continue;
-    const run_result w = run_rimwrap(args_for(game), as);
+    if (c.rimwrap == then_rimwrap::not_run) {
+      clear_attributes(base.path);
+      continue;
+    }
+    std::vector<std::string> wrap_args = {game};
+    wrap_args.insert(wrap_args.end(), c.rim.begin(), c.rim.end());
+    const run_result w = run_rimwrap(wrap_args, as);
+    clear_attributes(base.path);
     if (c.rimwrap == then_rimwrap::clean) {
       EXPECT_EQ(w.exit_code, 0) << c.name << ": the check found it clean" << w;
     } else {
@@ -238,18 +323,36 @@ TEST(Check, EachBrokenDirectoryHasItsLineAndExitCode) {
   }
 }
 
-// A nearly full file system: the free space is a problem of its own.
-TEST(Check, AFullFileSystemIsAProblem) {
+// A nearly full file system: with last turn's log in place a run rewrites
+// in place and its message fits in the log's blocks, so the free space is a
+// warning (and the run is clean); without a log, which the run must create,
+// a problem.
+TEST(Check, AFullFileSystemIsAProblemOnlyWhereARunNeedsRoom) {
   temp_dir d;
   small_tmpfs fs(d / "mnt", "256k");
   if (!fs.mounted) GTEST_SKIP() << "skipped: this machine refuses to mount a small tmpfs";
   const std::string game = fs.path + "/game";
   ASSERT_EQ(run_rimview({"sample", game}).exit_code, 0);
+  write_file(game + "/rimwrap.log", bytes(40, 'x'));
+  fill_up(fs.path);
+  const run_result w = run_rimview({"check", game});
+  EXPECT_EQ(w.exit_code, 0) << w;
+  EXPECT_NE(w.out.find("warning: " + target_path(game) + ": only "), std::string::npos) << w;
+  const run_result run = run_rimwrap(args_for(game));
+  EXPECT_EQ(run.exit_code, 0) << "rimwrap runs as the check said" << run;
+  ASSERT_EQ(unlink((game + "/rimwrap.log").c_str()), 0);
   fill_up(fs.path);
   const run_result r = run_rimview({"check", game});
   EXPECT_EQ(r.exit_code, 1) << r;
   EXPECT_NE(r.out.find("problem: " + target_path(game) + ": only "), std::string::npos) << r;
-  EXPECT_NE(r.out.find(" bytes free on its file system; make room"), std::string::npos) << r;
+  EXPECT_NE(r.out.find(" bytes free on its file system, and rimwrap must create its log; make room"),
+            std::string::npos)
+      << r;
+  // The run's message finds no room in the new log: it reaches standard
+  // error instead, as the check warned.
+  const run_result full = run_rimwrap(args_for(game));
+  EXPECT_EQ(as_text(read_file(game + "/rimwrap.log")), "") << full;
+  EXPECT_NE(full.err.find(target_text(msg::done)), std::string::npos) << full;
 }
 
 // Usage errors are exit code 2, with the command's usage; the help is 0.
@@ -261,7 +364,6 @@ TEST(Check, UsageErrorsAreExitCodeTwo) {
   } cases[] = {
       {{"check"}, "rimview: check needs DIR, and X Y RADIUS for a rim\nusage: rimview check DIR"},
       {{"check", d.path, "1", "2"}, "check needs DIR"},
-      {{"check", d.path, "1", "2", "-3"}, "bad RADIUS '-3'"},
       {{"check", d.path, "--csv"}, "check takes no"},
       {{"check", d.path, "--frob"}, "unknown option --frob"},
   };

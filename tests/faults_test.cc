@@ -10,6 +10,7 @@
 // skipped.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/sysmacros.h>
 #include <linux/fs.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -135,11 +136,16 @@ TEST(Faults, WriteFailuresStopAtTheRecordThatFailed) {
     u.place(1, 3100, 2000);
     u.write_to(d.path);
     unlink((d / "shipxy.hst").c_str());
-    ASSERT_EQ(symlink("/dev/full", (d / "shipxy.hst").c_str()), 0);
-    const run_result r = run_rimwrap(args_for(d, rim_args));
-    EXPECT_EQ(r.exit_code, 3) << r;
-    EXPECT_EQ(log_in(d), msg_write_shipxy) << r;
-    EXPECT_EQ(first_difference(u.ship_file(), read_file(d / "ship.hst")), "");
+    // /dev/full's own device node in the game directory (a link to it is
+    // refused as a link): it reads as zeros and takes no write.
+    if (!target_is_windows() && mknod((d / "shipxy.hst").c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0) {
+      const run_result r = run_rimwrap(args_for(d, rim_args));
+      EXPECT_EQ(r.exit_code, 3) << r;
+      EXPECT_EQ(log_in(d), msg_write_shipxy) << r;
+      EXPECT_EQ(first_difference(u.ship_file(), read_file(d / "ship.hst")), "");
+    } else {
+      std::cout << "[ SKIPPED  ] /dev/full as shipxy.hst: no device node can be made here\n";
+    }
   }
   {
     // Slot 100 of the ship file starts at byte 10,595, past the file-size

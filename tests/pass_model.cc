@@ -78,6 +78,11 @@ std::vector<int> run_outcome::moved() const {
 static run_outcome model_pass_in_slot_order(const game_files& before, const std::optional<coord>& rim) {
   run_outcome r;
   r.files = before;
+  if (before.ships.size() < ship_header_size) {  // the count, read before slot 1
+    r.exit_code = msg::exit_read;
+    r.log = msg::read_ship;
+    return r;
+  }
   for (int slot = 1; slot <= slot_count; ++slot) {
     if (shipxy_offset(slot) + shipxy_size > before.positions.size()) {
       r.exit_code = msg::exit_read;
@@ -124,11 +129,10 @@ run_outcome model_pass(const game_files& before, const std::optional<coord>& rim
 }
 
 run_outcome model_run(const game_files& before, const std::vector<std::string>& args) {
-  if (args.size() == 3) {
-    const coord rim{parse_int16(args[0].c_str()), parse_int16(args[1].c_str()), parse_int16(args[2].c_str()),
-                    0};
-    return model_pass(before, rim);
-  }
+  std::string bad;
+  const std::optional<coord> rim =
+      args.size() == 3 ? read_wrap_rim(args[0].c_str(), args[1].c_str(), args[2].c_str(), bad) : std::nullopt;
+  if (rim) return model_pass(before, rim);
   if (args.size() == 4) return model_pass(before, std::nullopt);
   run_outcome r;
   r.exit_code = msg::exit_setup;

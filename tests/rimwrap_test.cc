@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 
+#include "admission.h"
 #include "records.h"
 #include "rim.h"
 #include "test_util.h"
@@ -204,8 +206,7 @@ TEST(Links, ALogThatIsALinkIsRefused) {
       const std::string log = g.game + "/rimwrap.log";
       ASSERT_EQ(symbolic ? symlink(to.c_str(), log.c_str()) : link(to.c_str(), log.c_str()), 0) << target;
       const run_result r = run_rimwrap(args_for(g.game));
-      const std::string why =
-          symbolic ? "a symbolic link, which is never followed" : "a file with more than one hard link";
+      const std::string why = refusal_cause(symbolic ? refusal::symbolic_link : refusal::hard_links);
       EXPECT_EQ(r.exit_code, 1) << r;
       EXPECT_EQ(r.err, cause_line(log, "refused as the log: " + why) + msg_log_failed) << r;
       EXPECT_EQ(g.changes(), "") << r;
@@ -215,10 +216,11 @@ TEST(Links, ALogThatIsALinkIsRefused) {
     GTEST_SKIP() << "the root-only file with the game of another user skipped: " << second.unavailable;
 }
 
-// ship.hst and shipxy.hst must be two files, and neither may be the log:
-// a link of either to the other, either way round, symbolic or hard, is
-// refused (messages 6 and 7; 4 and 5 for ship.hst as the log) with its
-// cause on standard error, and no byte changes.
+// ship.hst and shipxy.hst must be two files of their own, and neither may
+// be the log: a link of either to the other or to the log, either way
+// round, symbolic or hard, is refused at the first file that is a link
+// (messages 4 and 5 for ship.hst, 6 and 7 for shipxy.hst) with its cause on
+// standard error, and no byte changes.
 TEST(Links, TheShipFilesAreTwoFilesAndNotTheLog) {
   const struct {
     const char* link;
@@ -226,13 +228,13 @@ TEST(Links, TheShipFilesAreTwoFilesAndNotTheLog) {
     bool symbolic;
     std::string log;
     const char* refused;
-    const char* why;
+    refusal why;
   } cases[] = {
-      {"shipxy.hst", "ship.hst", true, msg_no_shipxy, "shipxy.hst", "the same file as ship.hst"},
-      {"shipxy.hst", "ship.hst", false, msg_no_shipxy, "shipxy.hst", "the same file as ship.hst"},
-      {"ship.hst", "shipxy.hst", true, msg_no_shipxy, "shipxy.hst", "the same file as ship.hst"},
-      {"ship.hst", "shipxy.hst", false, msg_no_shipxy, "shipxy.hst", "the same file as ship.hst"},
-      {"ship.hst", "rimwrap.log", true, msg_no_ship, "ship.hst", "the same file as rimwrap.log"},
+      {"shipxy.hst", "ship.hst", true, msg_no_shipxy, "shipxy.hst", refusal::symbolic_link},
+      {"shipxy.hst", "ship.hst", false, msg_no_ship, "ship.hst", refusal::hard_links},
+      {"ship.hst", "shipxy.hst", true, msg_no_ship, "ship.hst", refusal::symbolic_link},
+      {"ship.hst", "shipxy.hst", false, msg_no_ship, "ship.hst", refusal::hard_links},
+      {"ship.hst", "rimwrap.log", true, msg_no_ship, "ship.hst", refusal::symbolic_link},
   };
   for (const auto& c : cases) {
     if (c.symbolic && target_is_windows()) continue;  // Wine follows a Unix link unseen
@@ -245,7 +247,7 @@ TEST(Links, TheShipFilesAreTwoFilesAndNotTheLog) {
     const run_result r = run_rimwrap(args_for(g.game));
     EXPECT_EQ(r.exit_code, 1) << r;
     EXPECT_EQ(log_in(g.game), c.log) << r;
-    EXPECT_EQ(r.err, cause_line(g.game + "/" + c.refused, c.why)) << r;
+    EXPECT_EQ(r.err, cause_line(g.game + "/" + c.refused, refusal_cause(c.why))) << r;
     if (std::string(c.to) != "rimwrap.log") {
       EXPECT_EQ(read_file(to), kept) << r;
     }
@@ -253,11 +255,11 @@ TEST(Links, TheShipFilesAreTwoFilesAndNotTheLog) {
   }
 }
 
-// Run as root over the game of a second user, rimwrap changes no file that
-// user could not change: a ship file that is a symbolic link to a file of
-// root's, or a hard link to one, is refused with its cause; the same link
-// to a file of the game's owner is taken.
-TEST(Links, AGameOfAnotherUserReachesNoFileOfRoots) {
+// A ship file is never a link, whoever owns what it leads to: run as root
+// over the game of a second user, a symbolic link to a file of root's or of
+// the game's owner is refused, and so is a hard link (a hard-linked backup
+// would change with the game), each with its cause; nothing changes.
+TEST(Links, AShipFileThatIsALinkIsRefusedWhoeverOwnsIt) {
   const test_user& second = second_user();
   if (!second.unavailable.empty()) GTEST_SKIP() << "skipped: " << second.unavailable;
   if (target_is_windows())
@@ -276,18 +278,52 @@ TEST(Links, AGameOfAnotherUserReachesNoFileOfRoots) {
         const run_result r = run_rimwrap(args_for(g.game));
         const std::string what =
             std::string(name) + (symbolic ? " symbolic" : " hard") + (roots ? " root's" : " the owner's");
-        if (!roots) {
-          EXPECT_EQ(r.exit_code, 0) << what << r;
-          continue;
-        }
-        const std::string why =
-            symbolic ? "a link to a file of another user than the game directory's owner"
-                     : "a file with more than one hard link, of another user than the game directory's owner";
         EXPECT_EQ(r.exit_code, 1) << what << r;
         EXPECT_EQ(log_in(g.game), std::string(name) == "ship.hst" ? msg_no_ship : msg_no_shipxy) << what << r;
-        EXPECT_EQ(r.err, cause_line(at, why)) << what << r;
+        EXPECT_EQ(r.err, cause_line(at, refusal_cause(symbolic ? refusal::symbolic_link : refusal::hard_links)))
+            << what << r;
         EXPECT_EQ(g.changes(), "") << what << r;
       }
+    }
+  }
+}
+
+// The game directory may be reached through symbolic links, but only
+// through those whose owner could change the game itself: run as root, a
+// second user's link to the second user's own game works (directly, or
+// through a parent folder), and the same link to root's game is refused
+// with the link named, message 1, and no byte changed anywhere.
+TEST(Links, ADirectoryLinkReachesOnlyItsOwnersGame) {
+  const test_user& second = second_user();
+  if (!second.unavailable.empty()) GTEST_SKIP() << "skipped: " << second.unavailable;
+  if (target_is_windows())
+    GTEST_SKIP() << "skipped under " << launcher_name() << ": Windows owners are not compared";
+  for (const bool roots : {true, false}) {
+    for (const bool parent : {false, true}) {
+      games_side_by_side g;
+      const std::string home = g.base / "home";
+      ASSERT_EQ(mkdir(home.c_str(), 0755), 0);
+      ASSERT_EQ(chown(home.c_str(), second.uid, second.gid), 0);
+      if (!roots) {
+        for (const std::string& f : {g.other, g.other + "/ship.hst", g.other + "/shipxy.hst"})
+          ASSERT_EQ(chown(f.c_str(), second.uid, second.gid), 0);
+      }
+      // The link is the second user's: made, then handed over.
+      const std::string link_path = home + "/game";
+      const std::string target = parent ? g.base.path : g.other;
+      ASSERT_EQ(symlink(target.c_str(), link_path.c_str()), 0);
+      ASSERT_EQ(lchown(link_path.c_str(), second.uid, second.gid), 0);
+      const std::string dir = parent ? link_path + "/other" : link_path;
+      const run_result r = run_rimwrap(args_for(dir));
+      const std::string what = std::string(roots ? "root's game" : "the owner's game") + (parent ? ", by its parent" : "");
+      if (!roots) {
+        EXPECT_EQ(r.exit_code, 0) << what << r;
+        continue;
+      }
+      EXPECT_EQ(r.exit_code, 1) << what << r;
+      EXPECT_EQ(r.err, cause_line(link_path, refusal_cause(refusal::link_of_another_user)) + msg_log_failed)
+          << what << r;
+      EXPECT_EQ(difference(g.u.files(), files_in(g.other)), "") << what << r;
     }
   }
 }
@@ -343,9 +379,10 @@ int bind_socket(const std::string& path) {
   return s;
 }
 
-// A ship file that is missing, a directory or a link to nothing cannot be
-// opened; nor is anything a run could wait on taken for one: a FIFO (with no
-// writer, a read would wait forever) or a socket is refused in the same way.
+// A ship file that is missing, a directory or a link (to nothing, here) is
+// not opened; nor is anything a run could wait on taken for one: a FIFO
+// (with no writer, a read would wait forever) or a socket is refused in the
+// same way.
 // The other file is left as it was.
 TEST(Open, ShipFilesThatCannotBeOpened) {
   const struct {
@@ -379,7 +416,10 @@ TEST(Open, ShipFilesThatCannotBeOpened) {
       if (s >= 0) close(s);
       EXPECT_EQ(r.exit_code, 1) << side.name << " " << kind << r;
       EXPECT_EQ(log_in(d), side.expected_log) << side.name << " " << kind << r;
-      EXPECT_EQ(r.err, "") << r;
+      // A link is refused for what it is, with its cause; the rest is said
+      // by the message alone.
+      EXPECT_EQ(r.err, kind == "dangling link" ? cause_line(path, refusal_cause(refusal::symbolic_link)) : "")
+          << r;
       EXPECT_EQ(r.out, "") << r;
       const std::string other = std::string(side.name) == "ship.hst" ? "shipxy.hst" : "ship.hst";
       const bytes other_expected = other == "ship.hst" ? u.ship_file() : u.shipxy_file();
@@ -496,7 +536,7 @@ TEST(Pass, ShortFiles) {
       {"ship file empty", 0, 4000, msg_read_ship, 0},
       {"ship file of one byte", 1, 4000, msg_read_ship, 0},
       {"ship file of only its count", 2, 4000, msg_read_ship, 0},
-      {"both empty", 0, 0, msg_read_shipxy, 0},
+      {"both empty", 0, 0, msg_read_ship, 0},  // the count of ship.hst comes before slot 1
   };
   for (const auto& c : cases) {
     for (const bool wrap : {true, false}) {
@@ -581,20 +621,34 @@ TEST(Names, DirectoryArgumentForms) {
   }
 }
 
-// Rim arguments are read leniently, so that no call is refused, except
-// that a radius that reads as negative moves nobody.
+// The rim's numbers are taken as whole decimal numbers in 16 bits, with
+// the blanks and line ends a script or a batch file hands over around them;
+// anything else is refused before anything is opened for writing: exit 1,
+// the usage message in the log and on standard error after a line that
+// names the argument, and both ship files as they were. The pass without
+// changes takes any four arguments.
 TEST(Numbers, RimArgumentsAsTyped) {
   const struct {
     std::vector<std::string> rim;
-    newcoord fin;  // where a ship at (3100, 2000) goes; (0, 0) for "stays"
-    bool moved;
+    const char* refused;  // the start of the line that names it, or null when taken
   } cases[] = {
-      {{"2000", "2000", "1000"}, {1000, 2000}, true},
-      {{" +2000xyz", "2000.9", "1000 "}, {1000, 2000}, true},
-      {{"67536", "-63536", "1000"}, {1000, 2000}, true},  // each reduced modulo 65536
-      {{"a", "b", "c"}, {0, 0}, true},                    // no digits: centre (0, 0), radius 0
-      {{"2000", "2000", "40000"}, {0, 0}, false},         // reads as -25536
-      {{"2000", "2000", "-1"}, {0, 0}, false},
+      {{"2000", "2000", "1000"}, nullptr},
+      {{" +2000", "\t2000", "1000 \r\n"}, nullptr},
+      {{"2000", "2000", "1000\n"}, nullptr},
+      {{"02000", "+2000", "01000"}, nullptr},
+      {{"2000", "2000", "abc"}, "bad RADIUS 'abc'"},
+      {{"2000", "2000", ""}, "bad RADIUS ''"},
+      {{"2000", "2000", "1,000"}, "bad RADIUS '1,000'"},
+      {{"2000", "2000", "-"}, "bad RADIUS '-'"},
+      {{"x", "2000", "1000"}, "bad X 'x'"},
+      {{"2000", "2000.9", "1000"}, "bad Y '2000.9'"},
+      {{"2000", "20 00", "1000"}, "bad Y '20 00'"},
+      {{"2000", "2000", "1000x"}, "bad RADIUS '1000x'"},
+      {{"2000", "2000", "1e3"}, "bad RADIUS '1e3'"},
+      {{"32768", "2000", "1000"}, "bad X '32768'"},
+      {{"2000", "-32769", "1000"}, "bad Y '-32769'"},
+      {{"2000", "2000", "99999999999999999999"}, "bad RADIUS '99999999999999999999'"},
+      {{"2000", "2000", "\v1000"}, "bad RADIUS '\\x0B1000'"},
   };
   for (const auto& c : cases) {
     temp_dir d;
@@ -602,11 +656,34 @@ TEST(Numbers, RimArgumentsAsTyped) {
     u.place(1, 3100, 2000);
     u.write_to(d.path);
     const run_result r = run_rimwrap(args_for(d, c.rim));
-    EXPECT_EQ(r.exit_code, 0) << r;
-    EXPECT_EQ(log_in(d), msg_done) << r;
-    if (c.moved) wrap_slot(u, 1, c.fin);
+    if (c.refused == nullptr) {
+      EXPECT_EQ(r.exit_code, 0) << r;
+      EXPECT_EQ(log_in(d), msg_done) << r;
+      wrap_slot(u, 1, {1000, 2000});
+    } else {
+      EXPECT_EQ(r.exit_code, 1) << r;
+      EXPECT_EQ(log_in(d), msg_usage) << r;
+      EXPECT_EQ(r.err.rfind(std::string("rimwrap: ") + c.refused + ": expected a whole number from ", 0), 0u) << r;
+      EXPECT_EQ(r.err.substr(r.err.find('\n') + 1), msg_usage) << r;
+    }
     EXPECT_FILES(d, u);
   }
+  // A negative radius is a number, and a rim that moves nobody.
+  temp_dir d;
+  universe u;
+  u.place(1, 3100, 2000);
+  u.write_to(d.path);
+  const run_result r = run_rimwrap(args_for(d, {"2000", "2000", "-5"}));
+  EXPECT_EQ(r.exit_code, 0) << r;
+  EXPECT_FILES(d, u);
+  // The pass without changes reads any four arguments and changes nothing.
+  temp_dir p;
+  universe v;
+  v.place(1, 3100, 2000);
+  v.write_to(p.path);
+  const run_result q = run_rimwrap(args_for(p, {"abc", "", "1,000", "-"}));
+  EXPECT_EQ(q.exit_code, 0) << q;
+  EXPECT_FILES(p, v);
 }
 
 // A FIFO in place of the log with nobody reading it cannot be opened: the
@@ -625,15 +702,18 @@ TEST(Log, AFifoWithoutReaderInPlaceOfTheLogIsRefused) {
   EXPECT_FILES(d, u);
 }
 
-// Character devices are still opened like files: /dev/zero as the ship file
-// reads as 500 empty slots, so nothing moves.
+// Character devices are still opened like files: /dev/zero's device node as
+// the ship file reads as 500 empty slots, so nothing moves.
 TEST(Open, ACharacterDeviceAsTheShipFileIsRead) {
   temp_dir d;
   universe u;
   u.place(1, 3100, 2000);
   u.write_to(d.path);
+  if (target_is_windows())
+    GTEST_SKIP() << "skipped under " << launcher_name() << ": a Unix device node is no Windows device";
   unlink((d / "ship.hst").c_str());
-  ASSERT_EQ(symlink("/dev/zero", (d / "ship.hst").c_str()), 0);
+  if (mknod((d / "ship.hst").c_str(), S_IFCHR | 0666, makedev(1, 5)) != 0)
+    GTEST_SKIP() << "skipped: this user cannot make a device node (mknod: " << std::strerror(errno) << ")";
   const run_result r = run_rimwrap(args_for(d, rim_args));
   EXPECT_EQ(r.exit_code, 0) << r;
   EXPECT_EQ(log_in(d), msg_done) << r;
