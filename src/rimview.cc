@@ -110,6 +110,18 @@ struct parsed {
   std::string error;
 };
 
+// `rimview check -h ...`: as rimwrap takes it, -h is a directory's name
+// unless it is the only argument after the command and no directory of
+// that name exists. For the other commands it is always the help.
+bool check_command = false;
+const char* short_help_path = "-h";
+bool short_help_is_directory(int argc, int at) {
+  if (!check_command) return false;
+  if (argc > 3 || at != 2) return true;
+  const disk_interface& disk = disk_platform();
+  return disk.examine(disk.context, short_help_path, true).kind == disk_kind::directory;
+}
+
 parsed parse_options(int argc, char** argv) {
   parsed p;
   bool options_ended = false;
@@ -119,6 +131,8 @@ parsed parse_options(int argc, char** argv) {
       p.args.push_back(a);
     } else if (a == "--") {
       options_ended = true;
+    } else if (a == "-h" && short_help_is_directory(argc, i)) {
+      p.args.push_back(a);
     } else if (a == "--help" || a == "-h") {
       p.help = true;
     } else if (a == "--csv") {
@@ -242,6 +256,7 @@ int run_command(int argc, char** argv) {
                       : command == "check"  ? usage_check
                                             : nullptr;
   if (usage == nullptr) return usage_error("unknown command '" + command + "'", usage_all);
+  check_command = command == "check";
   const parsed p = parse_options(argc, argv);
   if (command == "check") return cmd_check(p);
   if (!p.error.empty()) return usage_error(p.error, usage);

@@ -373,6 +373,17 @@ TEST(Check, UsageErrorsAreExitCodeTwo) {
     EXPECT_NE(r.err.find(target_text(c.in_err)), std::string::npos) << r;
     EXPECT_EQ(r.out, "") << r;
   }
+  // -h is the help only alone, as rimwrap takes it: a directory "-h" with a
+  // rim is checked like any other.
+  temp_dir g;
+  const std::string dash_h = g / "-h";
+  ASSERT_EQ(run_rimview({"sample", "--", dash_h}).exit_code, 0);
+  const run_result as_dir = run_rimview({"check", "-h", "2000", "2000", "1000"}, in_dir(g.path));
+  EXPECT_EQ(as_dir.exit_code, 0) << as_dir;
+  EXPECT_NE(as_dir.out.find("rimwrap would run cleanly on -h"), std::string::npos) << as_dir;
+  const run_result alone = run_rimview({"check", "-h"}, in_dir(g.path));
+  EXPECT_EQ(alone.exit_code, 0) << alone;
+  EXPECT_NE(alone.out.find("rimwrap would run cleanly on -h"), std::string::npos) << "a directory of that name" << alone;
   const run_result h = run_rimview({"check", "--help"});
   EXPECT_EQ(h.exit_code, 0) << h;
   EXPECT_EQ(h.out.rfind(target_text("usage: rimview check DIR [X Y RADIUS]\n"), 0), 0u) << h;

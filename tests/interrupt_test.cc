@@ -504,9 +504,10 @@ TEST(Concurrent, TwoRunsWithDifferentRimsGiveOneAfterTheOther) {
 
 // A run held before its first write keeps its lock: a second run with
 // another rim waits for it and then runs on the files it left (one after
-// the other); a second run that may wait only 200 ms gives up with
-// messages 4 and 5, exit code 1 and the cause on standard error, having
-// changed nothing, and the held run finishes as if alone.
+// the other); a second run that may wait only 200 ms gives up with exit
+// code 1 and the cause on standard error, having touched nothing of the
+// game, not even the log the held run has emptied and is yet to write, and
+// the held run finishes as if alone.
 TEST(Concurrent, ASecondRunWaitsForTheLockOrGivesUp) {
   if (!faulty_unavailable().empty()) GTEST_SKIP() << "skipped: " << faulty_unavailable();
   const game_plan& p = plan();
@@ -522,6 +523,7 @@ TEST(Concurrent, ASecondRunWaitsForTheLockOrGivesUp) {
     impatient.env = {{"RIMWRAP_LOCK_TIMEOUT_MS", gives_up ? "200" : "0"}};
     const run_result second = holds ? run_rimwrap(args_for(d.path, other_rim), impatient) : run_result{};
     const game_files right_after = files_in(d.path);
+    const std::string log_right_after = as_text(read_file(d / "rimwrap.log"));
     first.join();
     ASSERT_TRUE(holds) << "the held run never emptied its log" << held;
     EXPECT_EQ(held.exit_code, 0) << held;
@@ -533,6 +535,7 @@ TEST(Concurrent, ASecondRunWaitsForTheLockOrGivesUp) {
                             "on it\n"))
           << second;
       EXPECT_EQ(difference(p.before, right_after), "") << "the run that gave up wrote" << second;
+      EXPECT_EQ(log_right_after, "") << "the run that gave up wrote the held run's log" << second;
       EXPECT_FILES(d.path, uninterrupted(), held);
     } else {
       EXPECT_EQ(second.exit_code, 0) << second;

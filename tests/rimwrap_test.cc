@@ -44,6 +44,22 @@ TEST(Usage, NoArgumentsCreatesNoLog) {
 // --help and --version as the only argument answer on standard output and
 // touch no file; with any other arguments around them they are a directory
 // or a rim argument of a run.
+// An answer that does not reach standard output is a failure: --help and
+// --version onto a full device or a closed descriptor exit 1 with the
+// cause on standard error.
+TEST(Usage, HelpAndVersionOntoAFullOutputFail) {
+  if (target_is_windows()) GTEST_SKIP() << "skipped under " << launcher_name() << ": no /dev/full there";
+  for (const char* arg : {"--help", "--version"}) {
+    for (const stream_as out : {stream_as::full, stream_as::closed}) {
+      run_options o;
+      o.out = out;
+      const run_result r = run_rimwrap({arg}, o);
+      EXPECT_EQ(r.exit_code, 1) << arg << r;
+      EXPECT_NE(r.err.find("rimwrap: cannot write standard output: "), std::string::npos) << arg << r;
+    }
+  }
+}
+
 TEST(Usage, HelpAndVersionAloneAnswerOnStandardOutput) {
   temp_dir d;
   const run_result help = run_rimwrap({"--help"}, in_dir(d.path));
