@@ -42,9 +42,16 @@ constexpr char usage_head[] =
     "the rim, in ship.hst and shipxy.hst. With four arguments of any content\n"
     "after DIR it reads every slot and changes nothing. The outcome goes to\n"
     "DIR";
+// The manual, where each platform has it: the page rimwrap(1), or in the
+// Windows zip its text beside the program.
+#ifdef _WIN32
+#define RIMWRAP_SEE_MANUAL "See doc\\rimwrap.txt beside rimwrap.exe.\n"
+#else
+#define RIMWRAP_SEE_MANUAL "See rimwrap(1).\n"
+#endif
 constexpr char usage_tail[] =
     "rimwrap.log and the exit code: 0 done, 1 set-up failure, 2 read\n"
-    "failure, 3 write failure. See rimwrap(1).\n"
+    "failure, 3 write failure. " RIMWRAP_SEE_MANUAL
     "Whatever the message, `rimview check DIR X Y RADIUS` says why a run\n"
     "fails and what to do.\n";
 

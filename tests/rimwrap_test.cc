@@ -93,11 +93,14 @@ TEST(Usage, HelpAndVersionAloneAnswerOnStandardOutput) {
 
 // -h, and /? on Windows, are --help when no directory of that name exists;
 // where one does, it is the directory of a run as typed. The help points to
-// rimview check and writes the log's path with the platform's separator.
+// rimview check and to the manual where the platform has it (the text in
+// the Windows zip), and writes the log's path with the platform's separator.
 TEST(Usage, ShortHelpIsHelpUnlessADirectoryHasItsName) {
   temp_dir d;
   const std::string help_start = target_text("usage: rimwrap DIR X Y RADIUS\n");
   const std::string log_path = target_is_windows() ? "DIR\\rimwrap.log" : "DIR/rimwrap.log";
+  const std::string manual =
+      target_is_windows() ? "See doc\\rimwrap.txt beside rimwrap.exe." : "See rimwrap(1).";
   const struct {
     std::string arg;
     bool help;
@@ -109,6 +112,7 @@ TEST(Usage, ShortHelpIsHelpUnlessADirectoryHasItsName) {
       EXPECT_EQ(r.out.rfind(help_start, 0), 0u) << r;
       EXPECT_NE(r.out.find(log_path), std::string::npos) << r;
       EXPECT_NE(r.out.find("rimview check DIR"), std::string::npos) << r;
+      EXPECT_NE(r.out.find(manual), std::string::npos) << r;
       EXPECT_EQ(r.err, "") << r;
     } else {
       EXPECT_EQ(r.exit_code, 1) << r;
