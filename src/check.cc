@@ -519,8 +519,9 @@ std::optional<check_finding> check_rim(const std::string& x, const std::string& 
                          "rimwrap refuses it: exit code 1, its usage message, and both ship files left as they "
                          "are; give whole numbers, as in 2000 2000 1000"};
   if (rim->r1 < 0)
-    return check_finding{false, "the rim",
-                         "a negative radius (" + std::to_string(rim->r1) + "): rimwrap takes it, and moves no ship",
+    return check_finding{true, "the rim",
+                         "a negative radius (" + std::to_string(rim->r1) +
+                             "): rimwrap takes it and moves no ship, which no turn means",
                          "give the radius the rim is to have, 0 or more"};
   return std::nullopt;
 }

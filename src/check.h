@@ -55,9 +55,10 @@ check_report check_game(const disk_interface& disk, const check_probes& probes, 
                         const std::optional<coord>& rim);
 
 // The rim as rimwrap takes its three arguments (number_args.h), and a
-// finding that says what rimwrap does with it: a problem where it is
-// refused, a warning where it is a negative radius, which rimwrap takes and
-// then moves no ship. `rim` is what rimwrap would wrap about, if anything.
+// problem that says what rimwrap does with it where it is refused, or where
+// it is a negative radius, which rimwrap takes and then moves no ship (a
+// mistyped turn that a turn script should not wrap). `rim` is what rimwrap
+// would wrap about, if anything.
 std::optional<check_finding> check_rim(const std::string& x, const std::string& y, const std::string& radius,
                                        std::optional<coord>& rim);
 

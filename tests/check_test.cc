@@ -20,8 +20,8 @@
 namespace {
 
 // What rimwrap does on the directory after the check: it runs cleanly, it
-// fails, or it is not run (it would wait on a lock, or the outcome depends
-// on the file system).
+// fails, or it is not run (it would wait on a lock, the outcome depends on
+// the file system, or the check stops what rimwrap would take).
 enum class then_rimwrap { clean, fails, not_run };
 
 struct broken_case {
@@ -181,8 +181,9 @@ const std::vector<broken_case>& cases() {
       {"a radius that is not a number", [](const std::string&) { return std::string(); }, 1,
        "problem: the rim: bad RADIUS '1,000': expected a whole number from -32768 to 32767; rimwrap refuses it",
        then_rimwrap::fails, false, {"2000", "2000", "1,000"}},
-      {"a negative radius", [](const std::string&) { return std::string(); }, 0,
-       "warning: the rim: a negative radius (-5): rimwrap takes it, and moves no ship", then_rimwrap::clean,
+      // rimwrap runs cleanly and moves nobody (Numbers.RimArgumentsAsTyped).
+      {"a negative radius", [](const std::string&) { return std::string(); }, 1,
+       "problem: the rim: a negative radius (-5): rimwrap takes it and moves no ship", then_rimwrap::not_run,
        false, {"2000", "2000", "-5"}},
       {"ship.hst with a short last record",
        [](const std::string& g) {
