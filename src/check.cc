@@ -4,12 +4,12 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "admission.h"
 #include "escape.h"
 #include "listing.h"
 #include "messages.h"
 #include "number_args.h"
 #include "paths.h"
-#include "admission.h"
 #ifndef _WIN32
 #include <unistd.h>
 #endif
@@ -35,7 +35,7 @@ struct checker {
   const check_probes& probes;
   std::string dir;
   disk_entry dir_entry;
-  disk_file handle;  // the directory, open as rimwrap opens it
+  disk_file handle;                // the directory, open as rimwrap opens it
   std::vector<std::string> names;  // the directory's entries, when listable
   bool listable = false;
   check_report report;
@@ -60,9 +60,11 @@ struct checker {
 // by someone else (root is never stopped by them).
 std::string write_remedy(const checker& c, int error, const disk_entry& e, const std::string& path) {
   if (error == EROFS)
-    return "its file system is mounted read-only: remount it read-write (mount -o remount,rw), or copy the game "
+    return "its file system is mounted read-only: remount it read-write (mount -o remount,rw), or copy the "
+           "game "
            "to a writable disk";
-  if (error == EPERM) return "lift the attribute that forbids it (lsattr shows it; chattr -i, chattr -a, as root)";
+  if (error == EPERM)
+    return "lift the attribute that forbids it (lsattr shows it; chattr -i, chattr -a, as root)";
 #ifdef _WIN32
   (void)c;
   (void)e;
@@ -203,13 +205,15 @@ std::optional<disk_entry> check_log(checker& c, bool& created) {
     if (e.kind == disk_kind::directory)
       c.problem(path, "a directory, not a file", "rename or remove it; rimwrap creates the log");
     else
-      c.problem(path, "a named pipe, socket or device, not a regular file", "remove it; rimwrap creates the log");
+      c.problem(path, "a named pipe, socket or device, not a regular file",
+                "remove it; rimwrap creates the log");
     return std::nullopt;
   }
   if (r != refusal::none) {
     c.problem(path, std::string(refusal_cause(r)) + ": rimwrap writes its log only to a file of its own",
-              r == refusal::immutable || r == refusal::append_only ? refusal_remedy(r, path)
-                                                                   : "remove it (rm); rimwrap creates a new one");
+              r == refusal::immutable || r == refusal::append_only
+                  ? refusal_remedy(r, path)
+                  : "remove it (rm); rimwrap creates a new one");
     return std::nullopt;
   }
   if (const std::optional<int> error = c.write_error(path); error && *error != 0)
@@ -405,7 +409,8 @@ void check_free_space(checker& c, bool new_log) {
   const std::optional<bool> cow = c.probes.copy_on_write ? c.probes.copy_on_write(c.dir) : std::nullopt;
   const std::string cause = "only " + std::to_string(free) + " bytes free on its file system";
   if (new_log || cow == true) {
-    c.problem(c.dir, cause + (new_log ? ", and rimwrap must create its log" : ", which copies what is rewritten"),
+    c.problem(c.dir,
+              cause + (new_log ? ", and rimwrap must create its log" : ", which copies what is rewritten"),
               "make room: a run may need up to " + std::to_string(space_needed) +
                   " bytes (its log, and the rewrites on a copy-on-write file system)");
   } else {
@@ -469,7 +474,6 @@ void check_game_files(checker& c, const std::optional<coord>& rim) {
   }
 }
 
-
 }  // namespace
 
 check_probes check_platform_probes() {
@@ -515,9 +519,10 @@ std::optional<check_finding> check_rim(const std::string& x, const std::string& 
   std::string error;
   rim = read_wrap_rim(x.c_str(), y.c_str(), radius.c_str(), error);
   if (!rim)
-    return check_finding{true, "the rim", error,
-                         "rimwrap refuses it: exit code 1, its usage message, and both ship files left as they "
-                         "are; give whole numbers, as in 2000 2000 1000"};
+    return check_finding{
+        true, "the rim", error,
+        "rimwrap refuses it: exit code 1, its usage message, and both ship files left as they "
+        "are; give whole numbers, as in 2000 2000 1000"};
   if (rim->r1 < 0)
     return check_finding{true, "the rim",
                          "a negative radius (" + std::to_string(rim->r1) +

@@ -97,16 +97,18 @@ TEST(CheckFindings, TheSummaryAndTheVerdict) {
             "system)\n"
             "rimwrap would not run cleanly on game: 1 problem\n");
   m.files["game/rimwrap.log"] = bytes(20, 'x');
-  EXPECT_EQ(check_text(check_game(disk, {}, "game", std::nullopt), "game"),
-            "warning: game: only 1000 bytes free on its file system; rimwrap rewrites the records in place and "
-            "its message fits in the log's own blocks; make room all the same before the next turn\n"
-            "rimwrap would run cleanly on game, 1 warning\n");
+  EXPECT_EQ(
+      check_text(check_game(disk, {}, "game", std::nullopt), "game"),
+      "warning: game: only 1000 bytes free on its file system; rimwrap rewrites the records in place and "
+      "its message fits in the log's own blocks; make room all the same before the next turn\n"
+      "rimwrap would run cleanly on game, 1 warning\n");
   check_probes copying;
   copying.copy_on_write = [](const std::string&) -> std::optional<bool> { return true; };
-  EXPECT_EQ(check_text(check_game(disk, copying, "game", std::nullopt), "game").rfind("problem: game: only 1000 "
-                                                                                       "bytes free on its file "
-                                                                                       "system, which copies",
-                                                                                       0),
+  EXPECT_EQ(check_text(check_game(disk, copying, "game", std::nullopt), "game")
+                .rfind("problem: game: only 1000 "
+                       "bytes free on its file "
+                       "system, which copies",
+                       0),
             0u);
   EXPECT_EQ(check_text(check_game(disk, {}, "nowhere", std::nullopt), "nowhere"),
             "problem: nowhere: no such directory; check the path; rimwrap cannot even open its log there\n"

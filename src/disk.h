@@ -87,7 +87,8 @@ struct disk_interface {
   // the way is followed by the table itself, one component at a time, and
   // recorded in `links` with its owner, so that the caller can decide
   // whether to trust where it leads (admission.h). Closed with close().
-  bool (*open_directory)(void* context, const std::string& path, disk_file& dir, std::vector<disk_link>& links);
+  bool (*open_directory)(void* context, const std::string& path, disk_file& dir,
+                         std::vector<disk_link>& links);
   // The name under which to open `name` in the open directory `dir`: the
   // name as given when it exists; otherwise the one entry whose name equals
   // it ignoring ASCII case; with no such entry, or several, the name as

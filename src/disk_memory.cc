@@ -46,7 +46,8 @@ bool open_existing(void* context, const std::string& path, disk_file& f) {
   return true;
 }
 
-bool memory_open_log(void* context, const disk_file& dir, const std::string& name, disk_file& f, bool& created) {
+bool memory_open_log(void* context, const disk_file& dir, const std::string& name, disk_file& f,
+                     bool& created) {
   memory_disk& m = disk_of(context);
   const std::string path = compose_path(dir.name, name.c_str());
   if (!is_directory(m, directory_of(path))) return failed(m, "No such file or directory");
@@ -129,7 +130,8 @@ std::string memory_find_data_file(void* context, const std::string& dir, const c
 }
 
 // A directory of the map is its path: there are no links to follow.
-bool memory_open_directory(void* context, const std::string& path, disk_file& dir, std::vector<disk_link>& links) {
+bool memory_open_directory(void* context, const std::string& path, disk_file& dir,
+                           std::vector<disk_link>& links) {
   memory_disk& m = disk_of(context);
   links.clear();
   if (m.files.count(path) != 0) return failed(m, "Not a directory");

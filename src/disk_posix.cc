@@ -82,7 +82,8 @@ std::size_t write_fully(void* context, int fd, const std::uint8_t* bytes, std::s
 // sure that the name still holds that file alone (admission.h). The
 // permissions of a new log are those of fopen(path, "w"). O_EXCL first
 // tells whether this open made the file.
-bool posix_open_log(void* context, const disk_file& dir, const std::string& name, disk_file& f, bool& created) {
+bool posix_open_log(void* context, const disk_file& dir, const std::string& name, disk_file& f,
+                    bool& created) {
   constexpr int mode = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
   created = true;
   int fd = openat(fd_of(dir), name.c_str(), mode | O_CREAT | O_EXCL, 0666);
@@ -151,7 +152,8 @@ bool posix_open_read(void* context, const std::string& path, disk_file& f) {
 }
 
 bool posix_open_update_in(void* context, const disk_file& dir, const std::string& name, disk_file& f) {
-  return open_checked(context, fd_of(dir), name, compose_path(dir.name, name.c_str()), O_RDWR | O_NOFOLLOW, f);
+  return open_checked(context, fd_of(dir), name, compose_path(dir.name, name.c_str()), O_RDWR | O_NOFOLLOW,
+                      f);
 }
 
 std::ptrdiff_t posix_read_at(void* context, disk_file& f, std::uint64_t offset, std::uint8_t* out,
@@ -346,9 +348,7 @@ disk_entry posix_examine(void* context, const std::string& path, bool follow_lin
 // The directory itself, opened for reading so that it can be synced or
 // listed: a directory opened by open_directory() may be only a place
 // (O_PATH), which can be neither.
-int open_listing(const disk_file& dir) {
-  return openat(fd_of(dir), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-}
+int open_listing(const disk_file& dir) { return openat(fd_of(dir), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
 
 bool posix_sync_directory_in(void* context, const disk_file& dir) {
   const int fd = open_listing(dir);
@@ -434,7 +434,8 @@ void push_components(const std::string& path, std::vector<std::string>& todo) {
 // before without following a link; a link is read and its target walked
 // in its place, and recorded with its owner. So the directory reached is
 // the one the path names, and the links taken on the way are known.
-bool posix_open_directory(void* context, const std::string& path, disk_file& dir, std::vector<disk_link>& links) {
+bool posix_open_directory(void* context, const std::string& path, disk_file& dir,
+                          std::vector<disk_link>& links) {
   links.clear();
   std::vector<std::string> todo;
   push_components(path, todo);

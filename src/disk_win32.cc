@@ -196,7 +196,8 @@ bool win_sync_directory_in(void*, const disk_file&) { return true; }
 // the files of the run are named by the path below it. The links on the
 // way are the system's to follow: Windows keeps no owner that this tool
 // compares.
-bool win_open_directory(void* context, const std::string& path, disk_file& dir, std::vector<disk_link>& links) {
+bool win_open_directory(void* context, const std::string& path, disk_file& dir,
+                        std::vector<disk_link>& links) {
   links.clear();
   const HANDLE h = CreateFileW(wide_from_utf8(path).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,

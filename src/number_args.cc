@@ -51,7 +51,8 @@ namespace {
 
 // The three numbers, the first bad one named with the range it must lie
 // in; the argument is shown safely (a control byte as \xHH).
-std::optional<coord> read_rim(const std::string_view (&texts)[3], std::int64_t radius_lo, std::string& error) {
+std::optional<coord> read_rim(const std::string_view (&texts)[3], std::int64_t radius_lo,
+                              std::string& error) {
   const char* names[] = {"X", "Y", "RADIUS"};
   std::int16_t v[3];
   for (int i = 0; i < 3; ++i) {

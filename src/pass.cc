@@ -382,7 +382,8 @@ bool open_run_log(run_context& r) {
     why = log_refusal(r.log_identity, disk.examine_in(disk.context, r.dir, name));
   }
   if (why == refusal::none) return true;
-  if (why != refusal::not_a_file) report_cause(r, path, std::string("refused as the log: ") + refusal_cause(why));
+  if (why != refusal::not_a_file)
+    report_cause(r, path, std::string("refused as the log: ") + refusal_cause(why));
   return false;
 }
 

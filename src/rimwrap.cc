@@ -86,7 +86,9 @@ bool answered_question(int argc, char** argv, int& code) {
   code = 0;
   if (stdout_closed || failed || flushed != 0 || std::fclose(stdout) != 0) {
     std::fprintf(stderr, "rimwrap: cannot write standard output: %s\n",
-                 stdout_closed ? "it is closed" : why != 0 ? std::strerror(why) : "write error");
+                 stdout_closed ? "it is closed"
+                 : why != 0    ? std::strerror(why)
+                               : "write error");
     code = 1;
   }
   return true;

@@ -61,8 +61,8 @@ struct page_state {
   std::vector<double> frame;    // the frame, then its ticks along x and y
   std::vector<std::int32_t> rim_numbers;
   hit_grid hits;
-  std::string text;     // the answer of the last function that returns text
-  memory_disk wrapped;  // what rimwrap leaves on a copy of `loaded`
+  std::string text;         // the answer of the last function that returns text
+  memory_disk wrapped;      // what rimwrap leaves on a copy of `loaded`
   std::string wrap_errors;  // the lines that run gave for standard error
   std::vector<std::string> wrapped_names;
 };
@@ -357,7 +357,8 @@ EMSCRIPTEN_KEEPALIVE int web_wrap() {
   const std::string x = std::to_string(s.rim.x), y = std::to_string(s.rim.y), r = std::to_string(s.rim.r1);
   const char* const argv[] = {"rimwrap", game_dir, x.c_str(), y.c_str(), r.c_str()};
   s.wrap_errors.clear();
-  const run_errors errors{&s.wrap_errors, [](void* to, const char* text) { *static_cast<std::string*>(to) += text; }};
+  const run_errors errors{&s.wrap_errors,
+                          [](void* to, const char* text) { *static_cast<std::string*>(to) += text; }};
   const int code = rimwrap_run(memory_disk_interface(s.wrapped), errors, 5, argv);
   for (const auto& [path, bytes] : s.wrapped.files) s.wrapped_names.push_back(path);
   return code;

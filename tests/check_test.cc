@@ -42,8 +42,8 @@ std::string set_attribute(const std::string& path, int flag) {
   int flags = 0;
   const bool ok = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
                   (flags |= flag, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
-  const std::string why = ok ? "" : std::string("this file system or user takes no chattr attribute: ") +
-                                        std::strerror(errno);
+  const std::string why =
+      ok ? "" : std::string("this file system or user takes no chattr attribute: ") + std::strerror(errno);
   if (fd >= 0) close(fd);
   return why;
 }
@@ -150,7 +150,8 @@ const std::vector<broken_case>& cases() {
          return link((g + "/shipxy.hst").c_str(), (backup + "/shipxy.hst").c_str()), std::string();
        },
        1,
-       "problem: GAME/ship.hst: a file with more than one hard link: a hard-linked copy, such as a backup made "
+       "problem: GAME/ship.hst: a file with more than one hard link: a hard-linked copy, such as a backup "
+       "made "
        "with cp -al, would change with it: rimwrap refuses it; make it a file of its own",
        then_rimwrap::fails},
       {"the log append-only",
@@ -178,13 +179,22 @@ const std::vector<broken_case>& cases() {
          return set_attribute(g, FS_IMMUTABLE_FL);
        },
        0, "rimwrap would run cleanly on GAME", then_rimwrap::clean},
-      {"a radius that is not a number", [](const std::string&) { return std::string(); }, 1,
-       "problem: the rim: bad RADIUS '1,000': expected a whole number from -32768 to 32767; rimwrap refuses it",
-       then_rimwrap::fails, false, {"2000", "2000", "1,000"}},
+      {"a radius that is not a number",
+       [](const std::string&) { return std::string(); },
+       1,
+       "problem: the rim: bad RADIUS '1,000': expected a whole number from -32768 to 32767; rimwrap refuses "
+       "it",
+       then_rimwrap::fails,
+       false,
+       {"2000", "2000", "1,000"}},
       // rimwrap runs cleanly and moves nobody (Numbers.RimArgumentsAsTyped).
-      {"a negative radius", [](const std::string&) { return std::string(); }, 1,
-       "problem: the rim: a negative radius (-5): rimwrap takes it and moves no ship", then_rimwrap::not_run,
-       false, {"2000", "2000", "-5"}},
+      {"a negative radius",
+       [](const std::string&) { return std::string(); },
+       1,
+       "problem: the rim: a negative radius (-5): rimwrap takes it and moves no ship",
+       then_rimwrap::not_run,
+       false,
+       {"2000", "2000", "-5"}},
       {"ship.hst with a short last record",
        [](const std::string& g) {
          return truncate((g + "/ship.hst").c_str(), static_cast<off_t>(ship_at(400) + 50)), std::string();
@@ -384,7 +394,8 @@ TEST(Check, UsageErrorsAreExitCodeTwo) {
   EXPECT_NE(as_dir.out.find("rimwrap would run cleanly on -h"), std::string::npos) << as_dir;
   const run_result alone = run_rimview({"check", "-h"}, in_dir(g.path));
   EXPECT_EQ(alone.exit_code, 0) << alone;
-  EXPECT_NE(alone.out.find("rimwrap would run cleanly on -h"), std::string::npos) << "a directory of that name" << alone;
+  EXPECT_NE(alone.out.find("rimwrap would run cleanly on -h"), std::string::npos)
+      << "a directory of that name" << alone;
   const run_result h = run_rimview({"check", "--help"});
   EXPECT_EQ(h.exit_code, 0) << h;
   EXPECT_EQ(h.out.rfind(target_text("usage: rimview check DIR [X Y RADIUS]\n"), 0), 0u) << h;

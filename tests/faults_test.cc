@@ -10,13 +10,13 @@
 // skipped.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/sysmacros.h>
 #include <linux/fs.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 

@@ -300,7 +300,8 @@ TEST(Links, AShipFileThatIsALinkIsRefusedWhoeverOwnsIt) {
             std::string(name) + (symbolic ? " symbolic" : " hard") + (roots ? " root's" : " the owner's");
         EXPECT_EQ(r.exit_code, 1) << what << r;
         EXPECT_EQ(log_in(g.game), std::string(name) == "ship.hst" ? msg_no_ship : msg_no_shipxy) << what << r;
-        EXPECT_EQ(r.err, cause_line(at, refusal_cause(symbolic ? refusal::symbolic_link : refusal::hard_links)))
+        EXPECT_EQ(r.err,
+                  cause_line(at, refusal_cause(symbolic ? refusal::symbolic_link : refusal::hard_links)))
             << what << r;
         EXPECT_EQ(g.changes(), "") << what << r;
       }
@@ -335,7 +336,8 @@ TEST(Links, ADirectoryLinkReachesOnlyItsOwnersGame) {
       ASSERT_EQ(lchown(link_path.c_str(), second.uid, second.gid), 0);
       const std::string dir = parent ? link_path + "/other" : link_path;
       const run_result r = run_rimwrap(args_for(dir));
-      const std::string what = std::string(roots ? "root's game" : "the owner's game") + (parent ? ", by its parent" : "");
+      const std::string what =
+          std::string(roots ? "root's game" : "the owner's game") + (parent ? ", by its parent" : "");
       if (!roots) {
         EXPECT_EQ(r.exit_code, 0) << what << r;
         continue;
@@ -683,7 +685,8 @@ TEST(Numbers, RimArgumentsAsTyped) {
     } else {
       EXPECT_EQ(r.exit_code, 1) << r;
       EXPECT_EQ(log_in(d), msg_usage) << r;
-      EXPECT_EQ(r.err.rfind(std::string("rimwrap: ") + c.refused + ": expected a whole number from ", 0), 0u) << r;
+      EXPECT_EQ(r.err.rfind(std::string("rimwrap: ") + c.refused + ": expected a whole number from ", 0), 0u)
+          << r;
       EXPECT_EQ(r.err.substr(r.err.find('\n') + 1), msg_usage) << r;
     }
     EXPECT_FILES(d, u);
