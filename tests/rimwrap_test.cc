@@ -439,9 +439,9 @@ TEST(Open, ShipFilesThatCannotBeOpened) {
       EXPECT_EQ(r.exit_code, 1) << side.name << " " << kind << r;
       EXPECT_EQ(log_in(d), side.expected_log) << side.name << " " << kind << r;
       // A link is refused for what it is, with its cause; the rest is said
-      // by the message alone.
-      EXPECT_EQ(r.err, kind == "dangling link" ? cause_line(path, refusal_cause(refusal::symbolic_link)) : "")
-          << r;
+      // by the message alone. (Wine shows a Unix link to nothing as nothing.)
+      const bool link_seen = kind == "dangling link" && !target_is_windows();
+      EXPECT_EQ(r.err, link_seen ? cause_line(path, refusal_cause(refusal::symbolic_link)) : "") << r;
       EXPECT_EQ(r.out, "") << r;
       const std::string other = std::string(side.name) == "ship.hst" ? "shipxy.hst" : "ship.hst";
       const bytes other_expected = other == "ship.hst" ? u.ship_file() : u.shipxy_file();
