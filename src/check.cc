@@ -54,6 +54,15 @@ struct checker {
   std::uint64_t user() const { return disk.user(disk.context); }
 };
 
+// Remedies in the words of the platform: no POSIX command on Windows.
+#ifdef _WIN32
+constexpr char read_remedy[] = "let this user read it (its Security settings)";
+constexpr char find_a_run[] = "Task Manager shows it";
+#else
+constexpr char read_remedy[] = "let this user read it (chmod u+r)";
+constexpr char find_a_run[] = "ps -C rimwrap";
+#endif
+
 // What to do about a file or directory that this user may not write, as
 // the user running can do it: a file system mounted read-only is remounted;
 // the mode bits are changed by the owner, or the run is made as the owner
@@ -99,8 +108,9 @@ std::string refusal_remedy(refusal r, const std::string& path) {
     case refusal::same_as_ship:
       return "put the game's own file in its place";
     case refusal::lock_timed_out:
-      return "wait for that run to end; a run takes a moment, so one that holds it longer hangs (ps -C "
-             "rimwrap)";
+      return std::string(
+                 "wait for that run to end; a run takes a moment, so one that holds it longer hangs (") +
+             find_a_run + ")";
     case refusal::lock_failed:
       return "move the game to a file system that takes locks (not NFS without them)";
     case refusal::swapped:
@@ -128,7 +138,10 @@ void directory_unusable(checker& c, const std::string& error) {
   }
   c.problem(c.dir, "cannot be opened: " + error, "check the path, and that this user may open the folder");
 #else
-  c.problem(c.dir, "cannot be opened: " + error, "let this user search every folder on the way (chmod +x)");
+  // Root searches every folder whatever its mode: the cause is elsewhere.
+  c.problem(c.dir, "cannot be opened: " + error,
+            c.user() == 0 ? "check the path, and the disk it lies on"
+                          : "let this user search every folder on the way (chmod +x)");
 #endif
 }
 
@@ -171,8 +184,9 @@ bool check_directory(checker& c) {
   c.listable = c.disk.list_directory(c.disk.context, c.dir, c.names);
   if (!c.listable)
     c.warning(c.dir, "cannot be listed: " + c.disk.error_text(c.disk.context),
-              "let this user read it (chmod u+r); until then names in other cases, such as SHIP.HST, are "
-              "not found");
+              std::string(read_remedy) +
+                  "; until then names in other cases, such as SHIP.HST, are "
+                  "not found");
   return true;
 }
 
@@ -311,8 +325,7 @@ bool check_writable(checker& c, const std::string& path, const std::string& entr
 bool read_prefix(checker& c, const std::string& path, std::size_t limit, std::vector<std::uint8_t>& out) {
   disk_file f;
   if (!c.disk.open_read(c.disk.context, path, f)) {
-    c.problem(path, "cannot be read: " + c.disk.error_text(c.disk.context),
-              "let this user read it (chmod u+r)");
+    c.problem(path, "cannot be read: " + c.disk.error_text(c.disk.context), read_remedy);
     return false;
   }
   out.assign(limit, 0);
