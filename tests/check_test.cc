@@ -366,6 +366,24 @@ TEST(Check, AFullFileSystemIsAProblemOnlyWhereARunNeedsRoom) {
   EXPECT_NE(full.err.find(target_text(msg::done)), std::string::npos) << full;
 }
 
+// The backslash trap of Windows' command line: "C:\My Games\nova\" ends in
+// a quote and holds the rest of the line. Windows cannot even name such a
+// folder (error 123); check explains the trap there, with no POSIX remedy,
+// where elsewhere it is merely a folder that is not there.
+TEST(Check, AQuoteInTheDirectoryIsTheBackslashTrapOnWindows) {
+  temp_dir d;
+  const run_result r = run_rimview({"check", d / "My Games\" 2000 2000 1000"});
+  EXPECT_EQ(r.exit_code, 1) << r;
+  if (target_is_windows()) {
+    EXPECT_NE(r.out.find(target_text("a backslash before a closing quote is read as a quote")),
+              std::string::npos)
+        << r;
+    EXPECT_EQ(r.out.find("chmod"), std::string::npos) << r;
+  } else {
+    EXPECT_NE(r.out.find(": no such directory; "), std::string::npos) << r;
+  }
+}
+
 // Usage errors are exit code 2, with the command's usage; the help is 0.
 TEST(Check, UsageErrorsAreExitCodeTwo) {
   temp_dir d;
