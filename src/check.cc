@@ -6,6 +6,7 @@
 
 #include "admission.h"
 #include "escape.h"
+#include "game.h"
 #include "listing.h"
 #include "messages.h"
 #include "number_args.h"
@@ -321,27 +322,21 @@ bool check_writable(checker& c, const std::string& path, const std::string& entr
   return true;
 }
 
-// Up to `limit` bytes of a file, read only; false when it cannot be read.
-bool read_prefix(checker& c, const std::string& path, std::size_t limit, std::vector<std::uint8_t>& out) {
+// Up to `limit` bytes of a file, read only (game.h); false when it cannot
+// be read.
+bool read_game_file(checker& c, const std::string& path, std::size_t limit, std::vector<std::uint8_t>& out) {
   disk_file f;
   if (!c.disk.open_read(c.disk.context, path, f)) {
     c.problem(path, "cannot be read: " + c.disk.error_text(c.disk.context), read_remedy);
     return false;
   }
-  out.assign(limit, 0);
-  std::size_t got = 0;
-  bool failed = false;
-  while (got < limit) {
-    const std::ptrdiff_t n = c.disk.read_at(c.disk.context, f, got, out.data() + got, limit - got);
-    failed = n < 0;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
+  std::string error;
+  const bool read = read_prefix(c.disk, f, path, limit, out, error);
   c.disk.close(c.disk.context, f);
-  out.resize(got);
-  if (failed)
-    c.problem(path, "a read error after " + std::to_string(got) + " bytes", "copy the game off that disk");
-  return !failed;
+  if (!read)
+    c.problem(path, "a read error after " + std::to_string(out.size()) + " bytes",
+              "copy the game off that disk");
+  return read;
 }
 
 // A file shorter than 500 records: how many whole ones, the short last one.
@@ -453,7 +448,7 @@ void check_game_files(checker& c, const std::optional<coord>& rim) {
                               i == 1 && identity[0] ? &*identity[0] : nullptr);
     if (!identity[i]) continue;
     if (!check_writable(c, paths[i], entry_name, *identity[i])) continue;
-    readable[i] = read_prefix(c, paths[i], limits[i], bytes[i]);
+    readable[i] = read_game_file(c, paths[i], limits[i], bytes[i]);
     if (readable[i])
       check_length(c, paths[i], file_names[i], bytes[i].size(), i == 0 ? ship_header_size : 0,
                    i == 0 ? ship_size : shipxy_size);
@@ -461,25 +456,11 @@ void check_game_files(checker& c, const std::optional<coord>& rim) {
   if (identity[0]) check_lock(c, paths[0]);
   check_free_space(c, new_log);
   if (readable[0] && readable[1]) {
-    std::vector<ship> ships;
-    std::vector<shipxy> positions;
-    const std::vector<std::uint8_t>& sb = bytes[0];
-    for (std::size_t at = ship_header_size; at + ship_size <= sb.size(); at += ship_size) {
-      ship_bytes r;
-      std::copy(sb.begin() + static_cast<std::ptrdiff_t>(at),
-                sb.begin() + static_cast<std::ptrdiff_t>(at + ship_size), r.begin());
-      ships.push_back(decode_ship(r));
-    }
-    for (std::size_t at = 0; at + shipxy_size <= bytes[1].size(); at += shipxy_size) {
-      shipxy_bytes r;
-      std::copy(bytes[1].begin() + static_cast<std::ptrdiff_t>(at),
-                bytes[1].begin() + static_cast<std::ptrdiff_t>(at + shipxy_size), r.begin());
-      positions.push_back(decode_shipxy(r));
-    }
-    const std::int16_t count = sb.size() >= ship_header_size ? load_i16(sb.data()) : 0;
-    check_records(c, paths[0], paths[1], ships, positions, count);
+    game_records g = decode_game(bytes[0], bytes[1]);
+    std::vector<ship>& ships = g.ships;
+    check_records(c, paths[0], paths[1], ships, g.positions, g.count);
     if (rim) {
-      if (ships.size() > positions.size()) ships.resize(positions.size());
+      if (ships.size() > g.positions.size()) ships.resize(g.positions.size());
       const listing l = make_listing(ships, rim);
       c.report.summary = listing_summary(l) + "; rimwrap would move " + std::to_string(l.beyond) +
                          (l.beyond == 1 ? " ship" : " ships") + " onto the rim";

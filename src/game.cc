@@ -17,24 +17,6 @@ bool open_file(const disk_interface& disk, const std::string& path, disk_file& f
   return false;
 }
 
-// Reads at most `limit` bytes from the start of an open file; false with
-// `error` set when the file cannot be read.
-bool read_prefix(const disk_interface& disk, disk_file& f, const std::string& path, std::size_t limit,
-                 std::vector<std::uint8_t>& out, std::string& error) {
-  out.resize(limit);
-  std::size_t got = 0;
-  bool failed = false;
-  while (got < limit) {
-    const std::ptrdiff_t n = disk.read_at(disk.context, f, got, out.data() + got, limit - got);
-    if (n < 0) failed = true;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  out.resize(got);
-  if (failed) error = path + ": read error";
-  return !failed;
-}
-
 // Reads both files while holding a shared lock on ship.hst, the lock that
 // rimwrap holds exclusively for its whole pass: so the game read is the one
 // before a run or the one after it, never one half-written. The lock goes
@@ -58,6 +40,39 @@ bool read_locked(const disk_interface& disk, const std::string& ship_path, const
 
 }  // namespace
 
+bool read_prefix(const disk_interface& disk, disk_file& f, const std::string& path, std::size_t limit,
+                 std::vector<std::uint8_t>& out, std::string& error) {
+  out.resize(limit);
+  std::size_t got = 0;
+  bool failed = false;
+  while (got < limit) {
+    const std::ptrdiff_t n = disk.read_at(disk.context, f, got, out.data() + got, limit - got);
+    if (n < 0) failed = true;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  out.resize(got);
+  if (failed) error = path + ": read error after " + std::to_string(got) + " bytes";
+  return !failed;
+}
+
+game_records decode_game(const std::vector<std::uint8_t>& ship_file,
+                         const std::vector<std::uint8_t>& shipxy_file) {
+  game_records g;
+  if (ship_file.size() >= ship_header_size) g.count = load_i16(ship_file.data());
+  for (std::size_t at = ship_header_size; at + ship_size <= ship_file.size(); at += ship_size) {
+    ship_bytes r;
+    std::memcpy(r.data(), ship_file.data() + at, ship_size);
+    g.ships.push_back(decode_ship(r));
+  }
+  for (std::size_t at = 0; at + shipxy_size <= shipxy_file.size(); at += shipxy_size) {
+    shipxy_bytes r;
+    std::memcpy(r.data(), shipxy_file.data() + at, shipxy_size);
+    g.positions.push_back(decode_shipxy(r));
+  }
+  return g;
+}
+
 game load_game(const disk_interface& disk, const std::string& dir) {
   game g;
   const disk_kind kind = disk.examine(disk.context, dir, true).kind;
@@ -75,18 +90,13 @@ game load_game(const disk_interface& disk, const std::string& dir) {
     g.unreadable = true;
     return g;
   }
-  const std::size_t ship_records =
-      ships.size() < ship_header_size ? 0 : (ships.size() - ship_header_size) / ship_size;
-  const std::size_t xy_records = xy.size() / shipxy_size;
+  game_records records = decode_game(ships, xy);
+  const std::size_t ship_records = records.ships.size(), xy_records = records.positions.size();
   const std::size_t slots = std::min(ship_records, xy_records);
-  for (std::size_t i = 0; i < slots; ++i) {
-    ship_bytes sb;
-    std::memcpy(sb.data(), ships.data() + ship_header_size + i * ship_size, ship_size);
-    shipxy_bytes xb;
-    std::memcpy(xb.data(), xy.data() + i * shipxy_size, shipxy_size);
-    g.ships.push_back(decode_ship(sb));
-    g.positions.push_back(decode_shipxy(xb));
-  }
+  records.ships.resize(slots);
+  records.positions.resize(slots);
+  g.ships = std::move(records.ships);
+  g.positions = std::move(records.positions);
   if (xy_records < static_cast<std::size_t>(slot_count)) {
     g.error = xy_path + ": holds only " + std::to_string(xy_records) + " complete records of 500";
   } else if (ship_records < static_cast<std::size_t>(slot_count)) {

@@ -2,6 +2,7 @@
 #ifndef RIMWRAP_GAME_H
 #define RIMWRAP_GAME_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,24 @@ struct game {
   std::string error;              // empty when both files hold all 500 slots
   bool unreadable = false;        // a file or the directory could not be read at all
 };
+
+// Reads up to `limit` bytes from the start of an open file, however the
+// system hands them out, into `out` (what was read, even on a failure);
+// false with `error` ("PATH: read error after N bytes") when a read fails.
+// The one reader of a game's bytes, for the view and the doctor.
+[[nodiscard]] bool read_prefix(const disk_interface& disk, disk_file& f, const std::string& path,
+                               std::size_t limit, std::vector<std::uint8_t>& out, std::string& error);
+
+// What the bytes read of the two files hold: the count at the head of
+// ship.hst (0 when it is not there), every complete ship record after it
+// and every complete position record, each file on its own.
+struct game_records {
+  std::int16_t count = 0;
+  std::vector<ship> ships;
+  std::vector<shipxy> positions;
+};
+game_records decode_game(const std::vector<std::uint8_t>& ship_file,
+                         const std::vector<std::uint8_t>& shipxy_file);
 
 // Reads up to 500 slots from both files of `dir` through the read-only open
 // of `disk`, never writing either: a FIFO or a socket in a file's place is
