@@ -11,7 +11,7 @@
 #include "disk_fault.h"
 #include "disk_memory.h"
 #include "messages.h"
-#include "test_util.h"
+#include "test_game.h"
 
 namespace {
 
