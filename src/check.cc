@@ -222,7 +222,8 @@ bool check_writable(checker& c, const std::string& path) {
 }
 
 // Up to `limit` bytes of a file, read only; false when it cannot be read.
-bool read_prefix(checker& c, const std::string& path, std::size_t limit, std::vector<std::uint8_t>& out) {
+[[nodiscard]] bool read_prefix(checker& c, const std::string& path, std::size_t limit,
+                               std::vector<std::uint8_t>& out) {
   disk_file f;
   if (!c.disk.open_read(c.disk.context, path, f)) {
     c.problem(path, "cannot be read: " + c.disk.error_text(c.disk.context),
