@@ -89,6 +89,16 @@ std::string program_from_env(const char* name, const char* fallback) {
   return std::filesystem::absolute(from_env(name, fallback)).string();
 }
 
+// rimview_faulty, in the folder of rimwrap_faulty and with its suffix
+// (".exe"); "" without one.
+std::string beside_rimwrap_faulty(const std::string& rimwrap_faulty) {
+  const std::size_t at = rimwrap_faulty.rfind("rimwrap_faulty");
+  if (at == std::string::npos) return "";
+  std::string out = rimwrap_faulty;
+  out.replace(at, std::strlen("rimwrap_faulty"), "rimview_faulty");
+  return out;
+}
+
 bool ends_with(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -108,6 +118,7 @@ const test_target& target() {
     const bool native = r.launcher.empty() && r.rimwrap == std::filesystem::absolute(RIMWRAP_BIN).string();
     const std::string faulty = from_env("RIMWRAP_TEST_RIMWRAP_FAULTY", native ? RIMWRAP_FAULTY_BIN : "");
     if (!faulty.empty()) r.rimwrap_faulty = std::filesystem::absolute(faulty).string();
+    r.rimview_faulty = beside_rimwrap_faulty(r.rimwrap_faulty);
     return r;
   }();
   return t;
@@ -119,6 +130,7 @@ const test_target& this_build() {
     r.rimwrap = std::filesystem::absolute(RIMWRAP_BIN).string();
     r.rimview = std::filesystem::absolute(RIMVIEW_BIN).string();
     r.rimwrap_faulty = std::filesystem::absolute(RIMWRAP_FAULTY_BIN).string();
+    r.rimview_faulty = beside_rimwrap_faulty(r.rimwrap_faulty);
     return r;
   }();
   return t;
@@ -370,7 +382,34 @@ run_result run_rimwrap(const std::vector<std::string>& args, const run_options& 
 }
 
 run_result run_rimview(const std::vector<std::string>& args, const run_options& options) {
-  return run_program(target().rimview, args, options, true, 1);
+  if (options.fault && !faulty_unavailable().empty()) {
+    run_result r;
+    r.program = target().rimview;
+    r.args = args;
+    r.failure = faulty_unavailable();
+    return r;
+  }
+  return run_program(options.fault ? target().rimview_faulty : target().rimview, args, options, true, 1);
+}
+
+call_trace::call_trace() = default;
+
+run_options call_trace::options() const {
+  run_options o;
+  o.fault = "";
+  o.env.emplace_back("RIMWRAP_FAULT_TRACE", target_path(dir / "trace"));
+  return o;
+}
+
+std::vector<traced_call> call_trace::read() const {
+  std::vector<traced_call> calls;
+  std::istringstream in(as_text(read_file(dir / "trace")));
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::size_t blank = line.find(' ');
+    calls.push_back({line.substr(0, blank), blank == std::string::npos ? "" : line.substr(blank + 1)});
+  }
+  return calls;
 }
 
 std::string faulty_unavailable() {

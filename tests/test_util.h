@@ -24,6 +24,8 @@
 //   RIMWRAP_TEST_RIMWRAP, RIMWRAP_TEST_RIMVIEW  paths of the two programs
 //   RIMWRAP_TEST_RIMWRAP_FAULTY                 the build of rimwrap with the
 //                                               fault hook for that platform
+//                                               (rimview's, rimview_faulty, lies
+//                                               beside it)
 //   RIMWRAP_TEST_LAUNCHER                       a command prefix, words split
 //                                               at blanks ("qemu-aarch64-static",
 //                                               "/usr/lib/wine/wine64")
@@ -35,6 +37,7 @@ struct test_target {
   std::string rimwrap;
   std::string rimview;
   std::string rimwrap_faulty;  // empty: none for this target
+  std::string rimview_faulty;  // beside rimwrap_faulty
   bool windows = false;
 };
 const test_target& target();
@@ -111,9 +114,9 @@ struct run_options {
   std::optional<std::string> cwd;
   std::optional<std::uint64_t> file_size_limit;          // RLIMIT_FSIZE for the child
   std::vector<std::pair<std::string, std::string>> env;  // set in the child's environment
-  // For run_rimwrap: run the build with the fault hook, with this
-  // instruction in RIMWRAP_FAULT ("kill:N", "eio:N", "short:N:K",
-  // "cut:N:K"; disk_fault.h).
+  // For run_rimwrap and run_rimview: run the build with the fault hook,
+  // with this instruction in RIMWRAP_FAULT ("kill:N", "eio:N", "short:N:K",
+  // "cut:N:K", "fail:N:E"; disk_fault.h).
   std::optional<std::string> fault;
   bool stdin_closed = false;  // otherwise standard input is /dev/null
   stream_as out = stream_as::captured;
@@ -169,6 +172,22 @@ run_result run_rimview(const std::vector<std::string>& args, const run_options& 
 // Why the fault-hook build cannot be run, or "" when it can: the programs
 // under test are another build and RIMWRAP_TEST_RIMWRAP_FAULTY names none.
 std::string faulty_unavailable();
+
+// One call of the file seam made by a run of a fault-hook build: the
+// function's name ("read_at") and the path it named.
+struct traced_call {
+  std::string function;
+  std::string path;
+};
+// The calls a fault-hook build made in a run: options() run it with no
+// fault and have it write its calls to a file of `dir`, which read() reads
+// after the run.
+struct call_trace {
+  call_trace();
+  temp_dir dir;
+  run_options options() const;
+  std::vector<traced_call> read() const;
+};
 
 // Runs any program, given by its path, with these arguments after its name,
 // directly and with the arguments as given, whatever the program under test.
