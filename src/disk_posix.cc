@@ -293,11 +293,14 @@ bool posix_make_directory(void* context, const std::string& path) {
   return failed_with(context, error == EEXIST ? ENOTDIR : error);
 }
 
+// The name is had before the file is made: once it is, nothing is
+// allocated, so that memory running out never leaves a file its caller does
+// not know of.
 bool posix_create_new(void* context, const std::string& path, disk_file& f) {
+  f.name = path;
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return failed_with(context, errno);
   f.handle = fd;
-  f.name = path;
   return true;
 }
 

@@ -343,6 +343,10 @@ int wrap_pass(run_log& log, run_state& run, const std::string& dir, bool log_cre
       report_cause(log.file.name, "cannot be synced: " + disk.error_text(disk.context));
       return exit_setup;  // with message 1, by the caller
     }
+    // Nothing is allocated from the first write on, so that memory running
+    // out cannot stop a run that has begun to change the game: the room for
+    // the message kept for standard error is had now.
+    log.kept.reserve(log.kept.size() + sizeof msg::done);
     const read_outcome written = write_moves(run);
     if (written.code != exit_ok) outcome = written;
   }

@@ -3,7 +3,8 @@
 // writing the calls it made to RIMWRAP_FAULT_TRACE (faulty_platform). This
 // file gives rimview its disk_platform(); the platform's own table is built
 // for it under the name disk_platform_below. For the tests only; never
-// installed.
+// installed. Its allocations are those of failing_new.h, armed by
+// RIMWRAP_ALLOC_FAULT.
 #include "disk.h"
 #include "disk_fault.h"
 

@@ -3,7 +3,8 @@
 // RIMWRAP_FAULT, waiting for another run's lock on ship.hst for
 // RIMWRAP_LOCK_TIMEOUT_MS milliseconds instead of the run's own wait when
 // that is set, and writing the calls it made to RIMWRAP_FAULT_TRACE
-// (faulty_platform). For the tests only; never installed.
+// (faulty_platform); its allocations are those of failing_new.h, armed by
+// RIMWRAP_ALLOC_FAULT. For the tests only; never installed.
 //
 // `rimwrap_faulty --crash-check` runs the power-cut check (crash_check.h)
 // of whole runs on games in memory instead, with this build's compiler and
@@ -17,6 +18,7 @@
 #include "crash_check.h"
 #include "disk.h"
 #include "disk_fault.h"
+#include "out_of_memory.h"
 #include "pass.h"
 #ifdef _WIN32
 #include "text_win32.h"
@@ -69,9 +71,16 @@ int faulty_main(int argc, char** argv) {
 
 }  // namespace
 
-// The command line as rimwrap takes it: in UTF-16 on Windows.
+// The command line as rimwrap takes it: in UTF-16 on Windows; memory running
+// out as rimwrap answers it.
 #ifdef _WIN32
-int wmain(int argc, wchar_t** wargv) { return faulty_main(argc, utf8_arguments(argc, wargv)); }
+int wmain(int argc, wchar_t** wargv) {
+  guard_library_allocations("rimwrap_faulty");
+  return with_memory_guard("rimwrap_faulty", [&] { return faulty_main(argc, utf8_arguments(argc, wargv)); });
+}
 #else
-int main(int argc, char** argv) { return faulty_main(argc, argv); }
+int main(int argc, char** argv) {
+  guard_library_allocations("rimwrap_faulty");
+  return with_memory_guard("rimwrap_faulty", [&] { return faulty_main(argc, argv); });
+}
 #endif
