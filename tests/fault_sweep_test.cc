@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,11 +65,18 @@ void report(const std::vector<std::string>& problems, std::size_t cases, const s
             std::chrono::steady_clock::time_point began) {
   std::string shown;
   for (std::size_t i = 0; i < problems.size() && i < 8; ++i) shown += problems[i] + "\n";
-  EXPECT_TRUE(problems.empty()) << problems.size() << " of " << cases << " failed calls of " << what
+  EXPECT_TRUE(problems.empty()) << problems.size() << " of " << cases << " cases of " << what
                                 << " end unsoundly:\n"
                                 << shown;
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-  std::cout << "[ info ] " << what << ": " << cases << " failed calls in " << seconds << " s\n";
+  std::cout << "[ info ] " << what << ": " << cases << " cases in " << seconds << " s\n";
+}
+
+// A run as its failure message shows it.
+std::string to_string_of(const run_result& r) {
+  std::ostringstream os;
+  os << r;
+  return os.str();
 }
 
 seen_run seen_in(const std::string& dir, const run_result& r) {
@@ -248,6 +257,212 @@ TEST(FaultSweep, RimviewEveryCallFailingIsSound) {
     }
   }
   report(problems, cases, "rimview's commands on the disk", began);
+}
+
+// ---- memory running out
+
+// How many allocations the fault-hook build made in a run with no fault.
+unsigned long allocations_of(const std::function<run_result(const run_options&)>& run,
+                             const temp_dir& scratch) {
+  run_options o;
+  o.fault = "";
+  o.env.emplace_back("RIMWRAP_ALLOC_COUNT", target_path(scratch / "allocations"));
+  const run_result r = run(o);
+  EXPECT_EQ(r.exit_code, 0) << r;
+  return std::stoul("0" + as_text(read_file(scratch / "allocations")));
+}
+
+// Under a launcher each run takes a good part of a second: every allocation
+// up to 60 of them, and beyond that 60 spread evenly over them all.
+unsigned long allocation_stride(unsigned long total) {
+  return target().launcher.empty() || total <= 60 ? 1 : (total + 59) / 60;
+}
+
+// A run of the fault-hook build with allocation n failing.
+run_options failing_allocation(unsigned long n) {
+  run_options o;
+  o.fault = "";
+  o.env.emplace_back("RIMWRAP_ALLOC_FAULT", std::to_string(n));
+  return o;
+}
+
+// rimwrap with each allocation of a run failing (failing_new.h in the
+// fault-hook build): a clean run, or exit code 2 with "rimwrap: out of
+// memory", the game untouched, never a signal; a rerun then gives a clean
+// run.
+TEST(OutOfMemory, RimwrapAtEveryAllocation) {
+  if (!faulty_unavailable().empty()) GTEST_SKIP() << "skipped: " << faulty_unavailable();
+  const auto began = std::chrono::steady_clock::now();
+  const universe u = two_to_move();
+  const run_outcome clean = model_run(u.files(), rim_args);
+  temp_dir scratch;
+  unsigned long total = 0;
+  {
+    temp_dir d;
+    u.write_to(d.path);
+    total = allocations_of([&](const run_options& o) { return run_rimwrap(args_for(d), o); }, scratch);
+  }
+  ASSERT_GT(total, 3u);
+  std::vector<std::string> problems;
+  std::size_t cases = 0;
+  for (unsigned long n = 1; n <= total; n += allocation_stride(total)) {
+    temp_dir d;
+    u.write_to(d.path);
+    const run_result r = run_rimwrap(args_for(d), failing_allocation(n));
+    ++cases;
+    const std::string at = "allocation " + std::to_string(n) + " of " + std::to_string(total) + ": ";
+    if (r.exit_code == 2) {
+      if (plain(r.err).find("rimwrap: out of memory\n") == std::string::npos)
+        problems.push_back(at + "exit code 2 without the line" + to_string_of(r));
+      if (!(files_in(d) == u.files())) problems.push_back(at + "the game changed");
+    } else if (r.exit_code != 0 || !(files_in(d) == clean.files)) {
+      problems.push_back(at + "neither a clean run nor out of memory" + to_string_of(r));
+    }
+    const run_result again = run_rimwrap(args_for(d));
+    if (again.exit_code != 0 || !(files_in(d) == clean.files))
+      problems.push_back(at + "the rerun is not clean");
+  }
+  report(problems, cases, "rimwrap's allocations", began);
+}
+
+// Each rimview command with each allocation failing: the clean outcome, or
+// exit code 2 with "rimview: out of memory", the game untouched and no file
+// half made; the command again gives the clean outcome.
+TEST(OutOfMemory, RimviewAtEveryAllocation) {
+  if (!faulty_unavailable().empty()) GTEST_SKIP() << "skipped: " << faulty_unavailable();
+  const auto began = std::chrono::steady_clock::now();
+  const view_command commands[] = {
+      {"list",
+       [](const std::string& g, const std::string&) {
+         return std::vector<std::string>{"list", g, "2000", "2000", "1000"};
+       }},
+      {"map",
+       [](const std::string& g, const std::string& s) {
+         return std::vector<std::string>{"map", g, "2000", "2000", "1000", "-o", s + "/map.svg"};
+       }},
+      {"check",
+       [](const std::string& g, const std::string&) {
+         return std::vector<std::string>{"check", g, "2000", "2000", "1000"};
+       }},
+      {"sample",
+       [](const std::string&, const std::string& s) {
+         return std::vector<std::string>{"sample", s + "/new", "--seed", "3"};
+       }},
+  };
+  std::vector<std::string> problems;
+  std::size_t cases = 0;
+  for (const view_command& cmd : commands) {
+    temp_dir counts;
+    view_seen clean, before;
+    unsigned long total = 0;
+    {
+      temp_dir game, scratch;
+      two_to_move().write_to(game.path);
+      before = view_of({}, game, scratch);
+      run_result r;
+      total = allocations_of(
+          [&](const run_options& o) { return r = run_rimview(cmd.args(game.path, scratch.path), o); },
+          counts);
+      clean = view_of(r, game, scratch);
+    }
+    for (unsigned long n = 1; n <= total; n += allocation_stride(total)) {
+      temp_dir game, scratch;
+      two_to_move().write_to(game.path);
+      const run_result r = run_rimview(cmd.args(game.path, scratch.path), failing_allocation(n));
+      const view_seen seen = view_of(r, game, scratch);
+      const view_seen again = view_of(run_rimview(cmd.args(game.path, scratch.path)), game, scratch);
+      ++cases;
+      std::string why = unsound_view(clean, before, seen, again, false);
+      if (seen.exit_code != 0 &&
+          (seen.exit_code != 2 || seen.err.find("rimview: out of memory\n") == std::string::npos))
+        why += "; not out of memory's exit code and line";
+      if (!why.empty())
+        problems.push_back(std::string(cmd.name) + ", allocation " + std::to_string(n) + " of " +
+                           std::to_string(total) + ": " + why);
+    }
+  }
+  report(problems, cases, "rimview's allocations", began);
+}
+
+// A program's output with the game's directory, as it shows it, written GAME.
+std::string with_game_named(std::string text, const std::string& dir) {
+  const std::string path = target_path(dir);
+  for (std::size_t at = text.find(path); at != std::string::npos; at = text.find(path, at))
+    text.replace(at, path.size(), "GAME");
+  return text;
+}
+
+// The shipped programs under an address-space limit (prlimit --as) stepped
+// up from the least at which they start at all (their --version answers)
+// to where the command runs cleanly: at every step the clean outcome or exit
+// code 2 with the out-of-memory line, the game untouched, never a signal
+// or an abort.
+TEST(OutOfMemory, AddressSpaceLimitsSteppedUp) {
+  if (!target().launcher.empty())
+    GTEST_SKIP() << "skipped under " << launcher_name() << ": the limit would be the launcher's";
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "skipped: AddressSanitizer reserves far more address space than any limit here";
+#endif
+  const auto began = std::chrono::steady_clock::now();
+  constexpr std::uint64_t step = 16 * 1024, highest = 256ull << 20;
+  const universe u = two_to_move();
+  const struct {
+    const char* name;
+    bool is_rimwrap;
+    std::vector<std::string> rest;
+  } runs[] = {
+      {"rimwrap", true, rim_args},
+      {"rimview list", false, {"list", "GAME", "2000", "2000", "1000"}},
+      {"rimview check", false, {"check", "GAME"}},
+  };
+  std::vector<std::string> problems;
+  std::size_t cases = 0;
+  for (const auto& run : runs) {
+    const auto start = [&](const std::string& dir, std::optional<std::uint64_t> limit) {
+      run_options o;
+      o.address_space_limit = limit;
+      if (run.is_rimwrap) return run_rimwrap(args_for(dir, run.rest), o);
+      std::vector<std::string> args = run.rest;
+      args[1] = dir;
+      return run_rimview(args, o);
+    };
+    std::uint64_t limit = 1 << 20;
+    for (;; limit += step) {
+      ASSERT_LT(limit, highest) << run.name << " never starts";
+      run_options o;
+      o.address_space_limit = limit;
+      const run_result v = run.is_rimwrap ? run_rimwrap({"--version"}, o) : run_rimview({"--version"}, o);
+      if (v.exit_code == 0) break;
+    }
+    std::string clean_out;
+    {
+      temp_dir d;
+      u.write_to(d.path);
+      clean_out = with_game_named(start(d.path, std::nullopt).out, d.path);
+    }
+    const std::uint64_t least = limit;
+    for (;; limit += step) {
+      ASSERT_LT(limit, highest) << run.name << " never runs cleanly";
+      temp_dir d;
+      u.write_to(d.path);
+      const run_result r = start(d.path, limit);
+      ++cases;
+      const std::string at = std::string(run.name) + " at " + std::to_string(limit / 1024) + " KiB: ";
+      const std::string line = std::string(run.is_rimwrap ? "rimwrap" : "rimview") + ": out of memory\n";
+      if (r.exit_code == 0) {
+        if (run.is_rimwrap ? !(files_in(d) == model_run(u.files(), rim_args).files)
+                           : with_game_named(r.out, d.path) != clean_out)
+          problems.push_back(at + "success with another outcome");
+        break;
+      }
+      if (r.exit_code != 2 || r.err.find(line) == std::string::npos)
+        problems.push_back(at + "neither a clean run nor out of memory" + to_string_of(r));
+      if (!(files_in(d) == u.files())) problems.push_back(at + "the game changed");
+    }
+    std::cout << "[ info ] " << run.name << " starts at " << least / 1024 << " KiB and runs cleanly at "
+              << limit / 1024 << " KiB\n";
+  }
+  report(problems, cases, "address-space limits", began);
 }
 
 }  // namespace

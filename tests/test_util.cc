@@ -325,6 +325,10 @@ run_result run_program_once(const std::string& program, const std::vector<std::s
       const rlimit lim{*options.file_size_limit, *options.file_size_limit};
       if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(125);
     }
+    if (options.address_space_limit) {
+      const rlimit lim{*options.address_space_limit, *options.address_space_limit};
+      if (setrlimit(RLIMIT_AS, &lim) != 0) _exit(125);
+    }
     for (const auto& [name, value] : env)
       if (setenv(name.c_str(), value.c_str(), 1) != 0) _exit(125);
     if (options.uid) {

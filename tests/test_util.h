@@ -113,6 +113,7 @@ enum class stream_as { captured, closed, dead_pipe, full };
 struct run_options {
   std::optional<std::string> cwd;
   std::optional<std::uint64_t> file_size_limit;          // RLIMIT_FSIZE for the child
+  std::optional<std::uint64_t> address_space_limit;      // RLIMIT_AS for the child (prlimit --as)
   std::vector<std::pair<std::string, std::string>> env;  // set in the child's environment
   // For run_rimwrap and run_rimview: run the build with the fault hook,
   // with this instruction in RIMWRAP_FAULT ("kill:N", "eio:N", "short:N:K",

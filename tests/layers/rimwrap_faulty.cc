@@ -75,12 +75,12 @@ int faulty_main(int argc, char** argv) {
 // out as rimwrap answers it.
 #ifdef _WIN32
 int wmain(int argc, wchar_t** wargv) {
-  guard_library_allocations("rimwrap_faulty");
-  return with_memory_guard("rimwrap_faulty", [&] { return faulty_main(argc, utf8_arguments(argc, wargv)); });
+  guard_library_allocations("rimwrap");
+  return with_memory_guard("rimwrap", [&] { return faulty_main(argc, utf8_arguments(argc, wargv)); });
 }
 #else
 int main(int argc, char** argv) {
-  guard_library_allocations("rimwrap_faulty");
-  return with_memory_guard("rimwrap_faulty", [&] { return faulty_main(argc, argv); });
+  guard_library_allocations("rimwrap");
+  return with_memory_guard("rimwrap", [&] { return faulty_main(argc, argv); });
 }
 #endif
