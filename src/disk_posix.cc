@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
 #include "disk.h"
 #include "paths.h"
@@ -241,16 +242,17 @@ bool posix_entry_exists(void*, const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
+// The directory is closed however the listing ends, memory running out
+// while a name is kept included.
 bool posix_list_directory(void* context, const std::string& dir, std::vector<std::string>& names) {
-  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  const std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(dir.empty() ? "." : dir.c_str()), closedir);
   if (d == nullptr) return failed_with(context, errno);
   names.clear();
   errno = 0;
-  while (const dirent* e = readdir(d)) {
+  while (const dirent* e = readdir(d.get())) {
     if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
   }
   const int error = errno;
-  closedir(d);
   return error == 0 || failed_with(context, error);
 }
 

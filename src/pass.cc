@@ -162,8 +162,8 @@ struct read_outcome {
 // where the file ends there, the moves found before it are kept, to be
 // written all the same; where a read failed, none is. The count at the
 // head of ship.hst is stepped over and never used, but a read of it that
-// fails is a read failure of ship.hst like any other (a file shorter than
-// the count is not: its first ship record cannot be read then).
+// fails is a read failure of ship.hst like any other (a file too short to
+// hold the count is not: its first ship record cannot be read then).
 [[nodiscard]] read_outcome read_slots(run_state& run, const coord& start, bool wrap) {
   std::uint8_t nsh[ship_header_size];
   if (!read_item(run.ships, nsh, sizeof nsh) && run.ships.failed)

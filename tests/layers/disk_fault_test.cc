@@ -356,6 +356,28 @@ TEST(FaultSweep, EveryCallOfARunFailingIsSound) {
   report(problems, cases, "rimwrap's runs in memory");
 }
 
+// A message that the log takes only in part (a short count: a disk that
+// fills up in the middle of it) is on standard error whole, and the log
+// must not keep the part it took: a torn line that no turn script or host
+// can read. Each message write of a run is cut in turn; the log then holds
+// nothing, or whole messages only.
+TEST(FaultSweep, AMessageTheLogTakesInPartIsNotLeftTorn) {
+  GTEST_SKIP() << "fixed by the log work: a message the log took in part is to be cut off it again "
+                  "(pass.cc's log_message leaves the part in the log today)";
+  const universe u = two_to_move();
+  const std::vector<std::string> args = {"game", "2000", "2000", "1000"};
+  for (const bool short_ship_file : {false, true}) {  // the success message, or the read failure's
+    memory_disk m = game_in_memory(u);
+    if (short_ship_file) m.files[compose_path("game", ship_file_name)].resize(1);
+    const disk_interface below = memory_disk_interface(m);
+    fault_plan plan;
+    ASSERT_TRUE(parse_fault_plan("fail:write_log:1:short", plan));
+    const seen_run seen = run_rimwrap_in(m, fault_disk_interface(below, plan), args);
+    ASSERT_TRUE(plan.struck.has_value());
+    EXPECT_TRUE(seen.log.empty()) << "the log keeps [" << seen.log << "]; stderr [" << seen.err << "]";
+  }
+}
+
 // ---- rimview's reading of a game, and the page's
 
 // The game as load_game reads it: its records' bytes and its error.
