@@ -7,7 +7,9 @@
 // rerun then gives a clean run; rimview's work (list, map, check, sample)
 // either as without the failure or with exit code 2, never writing the game
 // or leaving a file half made.
+#include <gmp.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <functional>
 #include <iostream>
@@ -119,6 +121,29 @@ TEST(OutOfMemory, EveryAllocationOfARunFailingLeavesTheGameUntouched) {
     }
   }
   report(problems, cases, "rimwrap's runs");
+}
+
+// A number of 8 GiB made under a 1 GiB address-space limit, with GMP's
+// allocations guarded.
+void make_a_number_too_large() {
+  const rlimit limit{1ull << 30, 1ull << 30};
+  setrlimit(RLIMIT_AS, &limit);
+  guard_library_allocations("rimwrap");
+  mpz_t n;
+  mpz_init2(n, 1ull << 36);
+  mpz_clear(n);
+}
+
+// GMP's allocations (MPFR's with them: the geometry's slow path) cannot
+// throw through C; once guarded, one that the system refuses ends the
+// process with the line and exit code 2, never GMP's abort.
+TEST(OutOfMemory, AFailedAllocationOfGmpEndsWithTheLine) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "skipped: AddressSanitizer's allocator refuses such a size itself, and reserves far more "
+                  "address space than the limit";
+#else
+  EXPECT_EXIT(make_a_number_too_large(), testing::ExitedWithCode(2), "^rimwrap: out of memory\n$");
+#endif
 }
 
 // rimview's work on a game, as its commands and the page do it: what it
