@@ -400,9 +400,8 @@ std::string with_game_named(std::string text, const std::string& dir) {
 TEST(OutOfMemory, AddressSpaceLimitsSteppedUp) {
   if (!target().launcher.empty())
     GTEST_SKIP() << "skipped under " << launcher_name() << ": the limit would be the launcher's";
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "skipped: AddressSanitizer reserves far more address space than any limit here";
-#endif
+  if (under_address_sanitizer)
+    GTEST_SKIP() << "skipped: AddressSanitizer reserves far more address space than any limit here";
   const auto began = std::chrono::steady_clock::now();
   constexpr std::uint64_t step = 16 * 1024, highest = 256ull << 20;
   const universe u = two_to_move();

@@ -138,12 +138,10 @@ void make_a_number_too_large() {
 // throw through C; once guarded, one that the system refuses ends the
 // process with the line and exit code 2, never GMP's abort.
 TEST(OutOfMemory, AFailedAllocationOfGmpEndsWithTheLine) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "skipped: AddressSanitizer's allocator refuses such a size itself, and reserves far more "
-                  "address space than the limit";
-#else
+  if (under_address_sanitizer)
+    GTEST_SKIP() << "skipped: AddressSanitizer's allocator refuses such a size itself, and reserves far "
+                    "more address space than the limit";
   EXPECT_EXIT(make_a_number_too_large(), testing::ExitedWithCode(2), "^rimwrap: out of memory\n$");
-#endif
 }
 
 // rimview's work on a game, as its commands and the page do it: what it

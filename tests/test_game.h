@@ -100,4 +100,15 @@ inline game_files files_of_expected(const game_files& f) { return f; }
 // and the lengths, worded for a failure message.
 std::string first_difference(const bytes& expected, const bytes& actual);
 
+// Whether this test binary, and so the programs beside it, are built with
+// AddressSanitizer, which reserves terabytes of address space and has an
+// allocator of its own: tests of address-space limits cannot apply there.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool under_address_sanitizer = true;
+#elif defined(__has_feature)
+inline constexpr bool under_address_sanitizer = __has_feature(address_sanitizer);
+#else
+inline constexpr bool under_address_sanitizer = false;
+#endif
+
 #endif  // RIMWRAP_TEST_GAME_H
