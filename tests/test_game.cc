@@ -64,14 +64,16 @@ universe::universe() : ships(slot_count, ship{}), positions(slot_count, shipxy{}
   // Empty slots still carry bytes of their own, so that a stray write to
   // one of them shows.
   for (int i = 0; i < slot_count; ++i) {
-    ships[i].id = static_cast<std::int16_t>(i + 1);
-    ships[i].x = static_cast<std::int16_t>(9000 + i);
-    ships[i].y = static_cast<std::int16_t>(-9000 - i);
-    ships[i].warp = 9;
-    ships[i].mCredits = static_cast<std::int16_t>(i * 7);
-    positions[i].x = static_cast<std::int16_t>(9000 + i);
-    positions[i].y = static_cast<std::int16_t>(-9000 - i);
-    positions[i].mass = static_cast<std::int16_t>(100 + i);
+    ship& s = ships[static_cast<std::size_t>(i)];
+    shipxy& p = positions[static_cast<std::size_t>(i)];
+    s.id = static_cast<std::int16_t>(i + 1);
+    s.x = static_cast<std::int16_t>(9000 + i);
+    s.y = static_cast<std::int16_t>(-9000 - i);
+    s.warp = 9;
+    s.mCredits = static_cast<std::int16_t>(i * 7);
+    p.x = static_cast<std::int16_t>(9000 + i);
+    p.y = static_cast<std::int16_t>(-9000 - i);
+    p.mass = static_cast<std::int16_t>(100 + i);
   }
 }
 
@@ -82,7 +84,8 @@ void universe::place(int slot, std::int16_t x, std::int16_t y, std::int16_t race
     if constexpr (sizeof field == 2) {
       field = static_cast<std::int16_t>(v + static_cast<std::int16_t>(offset));
     } else {
-      for (std::size_t k = 0; k < sizeof field; ++k) field[k] = static_cast<char>(0x7A + slot + k * 13);
+      for (std::size_t k = 0; k < sizeof field; ++k)
+        field[k] = static_cast<char>(0x7A + static_cast<std::size_t>(slot) + k * 13);
     }
   });
   s.id = static_cast<std::int16_t>(slot);
