@@ -44,19 +44,25 @@ std::string plain(std::string text) {
 }
 
 // Every case of a sweep over the calls: call n with each of its errors.
+// With `persist` every later call that can give the error fails too.
 struct sweep_case {
   std::size_t n;
   traced_call call;
   std::string error;
-  std::string fault() const { return "fail:" + std::to_string(n) + ":" + error; }
+  bool persist = false;
+  std::string fault() const { return "fail:" + std::to_string(n) + ":" + error + (persist ? ":on" : ""); }
   std::string name() const {
-    return call.function + " (call " + std::to_string(n) + ", " + call.path + ") " + error;
+    return call.function + " (call " + std::to_string(n) + ", " + call.path + ") " + error +
+           (persist ? " for good" : "");
   }
 };
-std::vector<sweep_case> sweep_of(const std::vector<traced_call>& calls) {
+std::vector<sweep_case> sweep_of(const std::vector<traced_call>& calls, bool with_persist = false) {
   std::vector<sweep_case> out;
-  for (std::size_t i = 0; i < calls.size(); ++i)
-    for (const std::string& e : errors_of(calls[i].function)) out.push_back({i + 1, calls[i], e});
+  for (const bool persist : {false, true}) {
+    if (persist && !with_persist) break;
+    for (std::size_t i = 0; i < calls.size(); ++i)
+      for (const std::string& e : errors_of(calls[i].function)) out.push_back({i + 1, calls[i], e, persist});
+  }
   return out;
 }
 
@@ -89,7 +95,7 @@ seen_run seen_in(const std::string& dir, const run_result& r) {
 }
 
 // rimwrap: every call of a wrap of two ships, over an earlier run's log,
-// and of the pass without changes.
+// and of the pass without changes, failing alone and for good.
 TEST(FaultSweep, RimwrapEveryCallFailingIsSound) {
   if (!faulty_unavailable().empty()) GTEST_SKIP() << "skipped: " << faulty_unavailable();
   const auto began = std::chrono::steady_clock::now();
@@ -111,7 +117,7 @@ TEST(FaultSweep, RimwrapEveryCallFailingIsSound) {
     }
     const std::vector<traced_call> calls = trace.read();
     ASSERT_GT(calls.size(), 20u);
-    for (const sweep_case& c : sweep_of(calls)) {
+    for (const sweep_case& c : sweep_of(calls, true)) {
       temp_dir d;
       setup(d);
       const run_result r = run_rimwrap(args_for(d, rest), with_fault(c.fault()));
@@ -120,7 +126,7 @@ TEST(FaultSweep, RimwrapEveryCallFailingIsSound) {
       const seen_run rerun = seen_in(d.path, again);
       ++cases;
       const std::string why =
-          unsound_fault_outcome(u.files(), rest, {c.call.function, c.call.path, true}, seen, rerun);
+          unsound_fault_outcome(u.files(), rest, {c.call.function, c.call.path, !c.persist}, seen, rerun);
       if (!why.empty()) problems.push_back(c.name() + ": " + why);
     }
   }
