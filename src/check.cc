@@ -324,7 +324,7 @@ bool check_writable(checker& c, const std::string& path, const std::string& entr
 
 // Up to `limit` bytes of a file, read only (game.h); false when it cannot
 // be read.
-bool read_game_file(checker& c, const std::string& path, std::size_t limit, std::vector<std::uint8_t>& out) {
+[[nodiscard]] bool read_game_file(checker& c, const std::string& path, std::size_t limit, std::vector<std::uint8_t>& out) {
   disk_file f;
   if (!c.disk.open_read(c.disk.context, path, f)) {
     c.problem(path, "cannot be read: " + c.disk.error_text(c.disk.context), read_remedy);

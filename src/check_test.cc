@@ -7,7 +7,7 @@
 
 #include "disk_memory.h"
 #include "pass.h"
-#include "test_util.h"
+#include "test_game.h"
 
 namespace {
 

@@ -176,12 +176,13 @@ bool memory_make_directory(void* context, const std::string& path) {
   return true;
 }
 
+// The name is had before the file is made (as posix_create_new has it).
 bool memory_create_new(void* context, const std::string& path, disk_file& f) {
   memory_disk& m = disk_of(context);
   if (memory_entry_exists(context, path)) return failed(disk_of(context), "File exists");
+  f.name = path;
   m.files[path];
   f.handle = 0;
-  f.name = path;
   return true;
 }
 

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
 #include "disk.h"
 #include "paths.h"
@@ -300,16 +301,17 @@ bool posix_entry_exists(void*, const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
+// The directory is closed however the listing ends, memory running out
+// while a name is kept included.
 bool posix_list_directory(void* context, const std::string& dir, std::vector<std::string>& names) {
-  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  const std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(dir.empty() ? "." : dir.c_str()), closedir);
   if (d == nullptr) return failed_with(context, errno);
   names.clear();
   errno = 0;
-  while (const dirent* e = readdir(d)) {
+  while (const dirent* e = readdir(d.get())) {
     if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
   }
   const int error = errno;
-  closedir(d);
   return error == 0 || failed_with(context, error);
 }
 
@@ -490,11 +492,14 @@ bool posix_make_directory(void* context, const std::string& path) {
   return failed_with(context, error == EEXIST ? ENOTDIR : error);
 }
 
+// The name is had before the file is made: once it is, nothing is
+// allocated, so that memory running out never leaves a file its caller does
+// not know of.
 bool posix_create_new(void* context, const std::string& path, disk_file& f) {
+  f.name = path;
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return failed_with(context, errno);
   f.handle = fd;
-  f.name = path;
   return true;
 }
 

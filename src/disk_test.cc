@@ -15,7 +15,7 @@
 
 #include "disk_fault.h"
 #include "disk_memory.h"
-#include "test_util.h"
+#include "test_game.h"
 
 namespace {
 

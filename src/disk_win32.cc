@@ -118,14 +118,21 @@ bool win_open_log(void* context, const disk_file& dir, const std::string& name, 
   return ok;
 }
 
+// Each "\n" becomes CR LF on the way, a piece of the message at a time in a
+// buffer of its own: nothing is allocated, so that the message of a run
+// that has changed the game never meets memory running out.
 bool win_write_log(void* context, disk_file& f, const char* text) {
-  std::string crlf;
-  for (const char* p = text; *p != '\0'; ++p) {
-    if (*p == '\n') crlf += '\r';
-    crlf += *p;
+  std::uint8_t piece[256];
+  std::size_t n = 0;
+  for (const char* p = text;; ++p) {
+    if (*p == '\0' || n + 2 > sizeof piece) {
+      if (n > 0 && write_fully(context, handle_of(f), piece, n, nullptr) != n) return false;
+      n = 0;
+      if (*p == '\0') return true;
+    }
+    if (*p == '\n') piece[n++] = '\r';
+    piece[n++] = static_cast<std::uint8_t>(*p);
   }
-  return write_fully(context, handle_of(f), reinterpret_cast<const std::uint8_t*>(crlf.data()), crlf.size(),
-                     nullptr) == crlf.size();
 }
 
 bool win_close(void* context, disk_file& f) {
@@ -365,7 +372,10 @@ bool win_make_directory(void* context, const std::string& path) {
   return failed(context);
 }
 
+// The name is had before the file is made (as posix_create_new has it):
+// adopt's copy of it then fits where it is, and allocates nothing.
 bool win_create_new(void* context, const std::string& path, disk_file& f) {
+  f.name = path;
   return adopt(context,
                CreateFileW(wide_from_utf8(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr),

@@ -11,7 +11,8 @@ namespace {
 constexpr unsigned read_lock_wait_ms = 5000;
 
 // Opens a file for reading only; false with `error` set.
-bool open_file(const disk_interface& disk, const std::string& path, disk_file& f, std::string& error) {
+[[nodiscard]] bool open_file(const disk_interface& disk, const std::string& path, disk_file& f,
+                             std::string& error) {
   if (disk.open_read(disk.context, path, f)) return true;
   error = path + ": " + disk.error_text(disk.context);
   return false;
@@ -21,8 +22,9 @@ bool open_file(const disk_interface& disk, const std::string& path, disk_file& f
 // rimwrap holds exclusively for its whole pass: so the game read is the one
 // before a run or the one after it, never one half-written. The lock goes
 // with the close of ship.hst, after the read of both.
-bool read_locked(const disk_interface& disk, const std::string& ship_path, const std::string& xy_path,
-                 std::vector<std::uint8_t>& ships, std::vector<std::uint8_t>& xy, std::string& error) {
+[[nodiscard]] bool read_locked(const disk_interface& disk, const std::string& ship_path,
+                               const std::string& xy_path, std::vector<std::uint8_t>& ships,
+                               std::vector<std::uint8_t>& xy, std::string& error) {
   disk_file sf, xf;
   if (!open_file(disk, ship_path, sf, error)) return false;
   bool ok = disk.lock(disk.context, sf, false, read_lock_wait_ms) == disk_lock_result::locked;

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "test_util.h"
+#include "test_game.h"
 
 namespace {
 

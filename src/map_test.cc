@@ -5,7 +5,7 @@
 #include <cstring>
 #include <set>
 
-#include "test_util.h"
+#include "test_game.h"
 
 namespace {
 

@@ -101,6 +101,29 @@ std::size_t first_makeable(const std::string& path) {
   return at;
 }
 
+// The files a step has made and not yet kept: removed when the step ends
+// without keeping them, on every way out, memory running out included (an
+// allocation that fails throws through the step to the program's guard,
+// out_of_memory.h). `temps` are the new files under their temporary
+// names, the first `placed` of which have their names in `paths` now.
+// Removing allocates nothing, so the removal itself cannot fail so.
+struct made_files {
+  const disk_interface& disk;
+  const std::vector<std::string>& temps;
+  const std::vector<std::string>& paths;
+  std::size_t placed = 0;
+  bool kept = false;
+  made_files(const disk_interface& d, const std::vector<std::string>& t, const std::vector<std::string>& p)
+      : disk(d), temps(t), paths(p) {}
+  made_files(const made_files&) = delete;
+  made_files& operator=(const made_files&) = delete;
+  ~made_files() {
+    if (kept) return;
+    for (std::size_t i = 0; i < temps.size(); ++i)
+      disk.remove(disk.context, i < placed ? paths[i] : temps[i]);
+  }
+};
+
 }  // namespace
 
 std::string output_refusal(const disk_interface& disk, const std::string& dir, const std::string& out) {
@@ -138,22 +161,27 @@ std::string output_refusal(const disk_interface& disk, const std::string& dir, c
 
 bool write_replacing(const disk_interface& disk, const std::string& out, const std::string& text,
                      std::string& error) {
+  // Every name is had before the new file is made: from then on nothing is
+  // allocated but an error's text, and made_files removes the file however
+  // the step ends before its rename.
+  const std::string dir = directory_part(out);
+  std::vector<std::string> temps, paths = {out};
+  temps.reserve(1);
+  made_files made(disk, temps, paths);
   disk_file f;
   std::string temp;
   if (!create_beside(disk, out, f, temp, error)) return false;
+  temps.push_back(std::move(temp));
   const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
-  bool ok = write_sync_close(disk, f, out, data, text.size(), error);
-  ok = ok && (disk.rename(disk.context, temp, out, true) || failed(disk, out, error));
-  if (!ok) {
-    disk.remove(disk.context, temp);
-    return false;
-  }
+  if (!write_sync_close(disk, f, out, data, text.size(), error)) return false;
+  if (!disk.rename(disk.context, temps[0], out, true)) return failed(disk, out, error);
+  made.kept = true;
   // The new picture is in place, and a power cut leaves the old one or the
   // new one whole under its name whatever happens now; the directory's sync
   // only makes the new name last sooner. A directory that may be written but
   // not read (mode 0300) cannot be opened to be synced, so its failure is
   // not the picture's.
-  disk.sync_directory(disk.context, directory_part(out));
+  disk.sync_directory(disk.context, dir);
   return true;
 }
 
@@ -177,28 +205,24 @@ bool make_directories(const disk_interface& disk, const std::string& path, std::
 
 bool create_files(const disk_interface& disk, const std::string& dir, const std::vector<new_file>& files,
                   std::string& error) {
-  std::vector<std::string> temps, placed;
-  // Removes every file made so far, under either name.
-  const auto undo = [&] {
-    for (const std::string& p : placed) disk.remove(disk.context, p);
-    for (const std::string& t : temps)
-      if (!t.empty()) disk.remove(disk.context, t);
-    return false;
-  };
-  for (const new_file& nf : files) {
-    const std::string path = compose_path(dir, nf.name);
+  // Every name is had before the first file is made (see write_replacing).
+  std::vector<std::string> temps, paths;
+  temps.reserve(files.size());
+  for (const new_file& nf : files) paths.push_back(compose_path(dir, nf.name));
+  made_files made(disk, temps, paths);
+  for (std::size_t i = 0; i < files.size(); ++i) {
     disk_file f;
     std::string temp;
-    if (!create_beside(disk, path, f, temp, error)) return undo();
-    temps.push_back(temp);
-    if (!write_sync_close(disk, f, path, nf.bytes.data(), nf.bytes.size(), error)) return undo();
+    if (!create_beside(disk, paths[i], f, temp, error)) return false;
+    temps.push_back(std::move(temp));
+    if (!write_sync_close(disk, f, paths[i], files[i].bytes.data(), files[i].bytes.size(), error))
+      return false;
   }
   for (std::size_t i = 0; i < files.size(); ++i) {
-    const std::string path = compose_path(dir, files[i].name);
-    if (!disk.rename(disk.context, temps[i], path, false)) return failed(disk, path, error), undo();
-    placed.push_back(path);
-    temps[i].clear();
+    if (!disk.rename(disk.context, temps[i], paths[i], false)) return failed(disk, paths[i], error);
+    made.placed = i + 1;
   }
-  if (!disk.sync_directory(disk.context, dir)) return failed(disk, dir, error), undo();
+  if (!disk.sync_directory(disk.context, dir)) return failed(disk, dir, error);
+  made.kept = true;
   return true;
 }

@@ -56,6 +56,9 @@ void close_log(run_log& log) {
 // A sequential reader over an open file that fetches large blocks but
 // never asks for a byte past `limit`, so nothing after slot 500 is read.
 // `offset` is the logical position: the bytes handed out so far.
+// `failed` is set by a read that failed, or that gave fewer bytes than the
+// file holds (see refill): nothing more is read then, so that no record is
+// ever taken from another place than its own.
 struct reader {
   const disk_interface* disk = nullptr;
   disk_file file;
@@ -64,25 +67,41 @@ struct reader {
   std::size_t fetched = 0;  // the file offset just past the buffer's end
   std::size_t begin = 0;
   std::size_t end = 0;
+  bool failed = false;
+  bool short_count = false;  // the last read gave fewer bytes than asked
   std::uint8_t buffer[1 << 16];
 };
 
-// Refills the buffer with what remains of the file up to the limit. False at
-// the end of the file or on a read error.
-bool refill(reader& r) {
+// Refills the buffer with what remains of the file up to the limit. False
+// at the end of the file and on a failure, which also sets `failed`: an
+// error of the system, a count larger than asked, or a read that finds
+// bytes after one that gave fewer than asked. A file yields the whole of
+// what was asked up to its end; a count short of that, followed by more
+// bytes, is a read the system cut short, whose bytes the run does not
+// trust with a rewrite of the file. A short count followed by the end of
+// the file is that end, where a file holds fewer than 500 slots.
+[[nodiscard]] bool refill(reader& r) {
+  if (r.failed) return false;
   const std::size_t left = r.limit - r.fetched;
   const std::size_t want = left < sizeof r.buffer ? left : sizeof r.buffer;
   if (want == 0) return false;
   const std::ptrdiff_t got = r.disk->read_at(r.disk->context, r.file, r.fetched, r.buffer, want);
-  if (got <= 0) return false;
+  if (got == 0) return false;
+  if (got < 0 || static_cast<std::size_t>(got) > want || r.short_count) {
+    r.failed = true;
+    return false;
+  }
   r.begin = 0;
   r.end = static_cast<std::size_t>(got);
   r.fetched += r.end;
+  r.short_count = r.end < want;
   return true;
 }
 
-// Reads exactly n bytes; a partial item counts as no item at all.
-bool read_item(reader& r, std::uint8_t* out, std::size_t n) {
+// Reads exactly n bytes; a partial item counts as no item at all. False
+// at the end of the file (the reader's `failed` unset) and on a failure
+// of the read (set).
+[[nodiscard]] bool read_item(reader& r, std::uint8_t* out, std::size_t n) {
   std::size_t done = 0;
   while (done < n) {
     if (r.begin == r.end && !refill(r)) return false;
@@ -135,23 +154,36 @@ struct read_outcome {
   const char* message = nullptr;
 };
 
+// The read message of a file that ended before a record was whole; for a
+// read that failed, the moves found are dropped too, so that nothing is
+// written: a file that cannot be read is no ground for changing either.
+[[nodiscard]] read_outcome read_stopped(run_state& run, const reader& r, const char* message) {
+  if (r.failed) run.moves.clear();
+  return {exit_read, message};
+}
+
 // Reads the 500 slots of both files in step, the position record first,
 // and collects the occupied ships beyond the rim with both of their records
 // as they are to be written: the wrapped position in both, warp and
 // waypoint cleared. Stops at the first record that cannot be read whole;
-// the moves found before it are kept, to be written all the same.
-read_outcome read_slots(run_state& run, const coord& start, bool wrap) {
-  // The count is stepped over, never used; but a count that cannot be read
-  // leaves every record where it is not, so it fails the run like a record.
+// where the file ends there, the moves found before it are kept, to be
+// written all the same; where a read failed, none is. The count at the
+// head of ship.hst is stepped over and never used, but a read of it that
+// fails is a read failure of ship.hst like any other (a file too short to
+// hold the count is not: its first ship record cannot be read then).
+[[nodiscard]] read_outcome read_slots(run_state& run, const coord& start, bool wrap) {
   std::uint8_t nsh[ship_header_size];
-  if (!read_item(run.ships, nsh, sizeof nsh)) return {exit_read, msg::read_ship};
+  if (!read_item(run.ships, nsh, sizeof nsh) && run.ships.failed)
+    return read_stopped(run, run.ships, msg::read_ship);
 
   for (int i = 1; i <= slot_count; ++i) {
     slot_move m;
     m.shipxy_at = run.positions.offset;
-    if (!read_item(run.positions, m.old_xy.data(), m.old_xy.size())) return {exit_read, msg::read_shipxy};
+    if (!read_item(run.positions, m.old_xy.data(), m.old_xy.size()))
+      return read_stopped(run, run.positions, msg::read_shipxy);
     m.ship_at = run.ships.offset;
-    if (!read_item(run.ships, m.old_ship.data(), m.old_ship.size())) return {exit_read, msg::read_ship};
+    if (!read_item(run.ships, m.old_ship.data(), m.old_ship.size()))
+      return read_stopped(run, run.ships, msg::read_ship);
     if (!wrap) continue;
 
     ship allship = decode_ship(m.old_ship);
@@ -328,6 +360,7 @@ ship_open open_ship_file(run_context& r, reader& rd, const char* name, std::size
   rd.disk = &disk;
   rd.limit = limit;
   rd.offset = rd.fetched = rd.begin = rd.end = 0;
+  rd.failed = rd.short_count = false;
   o.opened = disk.open_update_in(disk.context, r.dir, o.name, rd.file);
   return o;
 }
@@ -419,6 +452,10 @@ int wrap_pass(run_context& r, const coord& start, bool wrap) {
       report_cause(r, log.file.name, "cannot be synced: " + disk.error_text(disk.context));
       return exit_setup;  // with message 1, by the caller
     }
+    // Nothing is allocated from the first write on, so that memory running
+    // out cannot stop a run that has begun to change the game: the room for
+    // the message kept for standard error is had now.
+    log.kept.reserve(log.kept.size() + sizeof msg::done);
     const read_outcome written = write_moves(run);
     if (written.code != exit_ok) outcome = written;
   }

@@ -11,7 +11,7 @@
 #include "disk_fault.h"
 #include "disk_memory.h"
 #include "messages.h"
-#include "test_util.h"
+#include "test_game.h"
 
 namespace {
 
@@ -188,6 +188,36 @@ TEST(Run, AFailedSyncIsAWriteFailureOfItsFile) {
     EXPECT_EQ(as_text(m.files["game/rimwrap.log"]), c.log) << c.fault;
     EXPECT_EQ(first_difference(c.ships.ship_file(), m.files["game/ship.hst"]), "") << c.fault;
     EXPECT_EQ(run(memory_disk_interface(m), wrap), 0) << c.fault;
+    EXPECT_EQ(first_difference(two_moved().ship_file(), m.files["game/ship.hst"]), "") << c.fault;
+    EXPECT_EQ(first_difference(two_moved().shipxy_file(), m.files["game/shipxy.hst"]), "") << c.fault;
+  }
+}
+
+// A read that fails, or that gives fewer bytes than the file holds, is a
+// read failure of its file: its message and exit code 2, nothing written
+// (the moves found before it are not made), and a rerun gives the files of
+// one clean run. Read 1 is ship.hst's (its count and every record, in one
+// read), read 2 shipxy.hst's.
+TEST(Run, AFailedOrShortReadWritesNothing) {
+  const universe u = two_to_move();
+  const struct {
+    const char* fault;
+    std::string log;
+  } cases[] = {
+      {"fail:read_at:1:eio", msg::read_ship},     {"fail:read_at:1:short", msg::read_ship},
+      {"fail:read_at:1:eintr", msg::read_ship},   {"fail:read_at:2:eio", msg::read_shipxy},
+      {"fail:read_at:2:short", msg::read_shipxy}, {"fail:read_at:2:eagain", msg::read_shipxy},
+  };
+  for (const auto& c : cases) {
+    memory_disk m = game_in_memory(u);
+    fault_plan plan;
+    ASSERT_TRUE(parse_fault_plan(c.fault, plan));
+    const disk_interface below = memory_disk_interface(m);
+    EXPECT_EQ(run(fault_disk_interface(below, plan), wrap), 2) << c.fault;
+    EXPECT_EQ(as_text(m.files["game/rimwrap.log"]), c.log) << c.fault;
+    EXPECT_EQ(first_difference(u.ship_file(), m.files["game/ship.hst"]), "") << c.fault;
+    EXPECT_EQ(first_difference(u.shipxy_file(), m.files["game/shipxy.hst"]), "") << c.fault;
+    EXPECT_EQ(run(below, wrap), 0) << c.fault;
     EXPECT_EQ(first_difference(two_moved().ship_file(), m.files["game/ship.hst"]), "") << c.fault;
     EXPECT_EQ(first_difference(two_moved().shipxy_file(), m.files["game/shipxy.hst"]), "") << c.fault;
   }

@@ -20,6 +20,7 @@
 #include "listing.h"
 #include "map.h"
 #include "number_args.h"
+#include "out_of_memory.h"
 #include "output_file.h"
 #include "paths.h"
 #include "records.h"
@@ -303,8 +304,15 @@ int rimview_main(int argc, char** argv) {
 }  // namespace
 
 #ifdef _WIN32
-// The command line in UTF-16, so that any folder name arrives whole.
-int wmain(int argc, wchar_t** wargv) { return rimview_main(argc, utf8_arguments(argc, wargv)); }
+// The command line in UTF-16, so that any folder name arrives whole. Memory
+// running out anywhere ends the run with out_of_memory's line and code.
+int wmain(int argc, wchar_t** wargv) {
+  guard_library_allocations("rimview");
+  return with_memory_guard("rimview", [&] { return rimview_main(argc, utf8_arguments(argc, wargv)); });
+}
 #else
-int main(int argc, char** argv) { return rimview_main(argc, argv); }
+int main(int argc, char** argv) {
+  guard_library_allocations("rimview");
+  return with_memory_guard("rimview", [&] { return rimview_main(argc, argv); });
+}
 #endif

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "disk.h"
+#include "out_of_memory.h"
 #include "pass.h"
 #include "paths.h"
 #ifdef _WIN32
@@ -119,8 +120,15 @@ int rimwrap_main(int argc, char** argv) {
 }  // namespace
 
 #ifdef _WIN32
-// The command line in UTF-16, so that any folder name arrives whole.
-int wmain(int argc, wchar_t** wargv) { return rimwrap_main(argc, utf8_arguments(argc, wargv)); }
+// The command line in UTF-16, so that any folder name arrives whole. Memory
+// running out anywhere ends the run with out_of_memory's line and code.
+int wmain(int argc, wchar_t** wargv) {
+  guard_library_allocations("rimwrap");
+  return with_memory_guard("rimwrap", [&] { return rimwrap_main(argc, utf8_arguments(argc, wargv)); });
+}
 #else
-int main(int argc, char** argv) { return rimwrap_main(argc, argv); }
+int main(int argc, char** argv) {
+  guard_library_allocations("rimwrap");
+  return with_memory_guard("rimwrap", [&] { return rimwrap_main(argc, argv); });
+}
 #endif

@@ -1,6 +1,8 @@
 #include "pass_model.h"
 
 #include <algorithm>
+#include <cctype>
+#include <sstream>
 
 #include "messages.h"
 #include "number_args.h"
@@ -78,11 +80,6 @@ std::vector<int> run_outcome::moved() const {
 static run_outcome model_pass_in_slot_order(const game_files& before, const std::optional<coord>& rim) {
   run_outcome r;
   r.files = before;
-  if (before.ships.size() < ship_header_size) {  // the count, read before slot 1
-    r.exit_code = msg::exit_read;
-    r.log = msg::read_ship;
-    return r;
-  }
   for (int slot = 1; slot <= slot_count; ++slot) {
     if (shipxy_offset(slot) + shipxy_size > before.positions.size()) {
       r.exit_code = msg::exit_read;
@@ -147,4 +144,91 @@ game_files after_writes(const game_files& before, const std::vector<record_write
   for (std::size_t w = 0; w < whole && w < writes.size(); ++w) apply(f, writes[w], writes[w].content.size());
   if (cut > 0 && whole < writes.size()) apply(f, writes[whole], cut);
   return f;
+}
+
+namespace {
+
+// Which ship file a path names, by its last part in any case: 0 ship.hst,
+// 1 shipxy.hst, -1 neither (the log, a directory).
+int ship_file_of(const std::string& path) {
+  std::string name = path.substr(path.find_last_of("/\\") + 1);
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name == ship_file_name ? 0 : name == shipxy_file_name ? 1 : -1;
+}
+
+// Whether the run said `text`: the log holds it, or standard error does.
+bool said(const seen_run& s, const std::string& text) {
+  return s.log == text || s.err.find(text) != std::string::npos;
+}
+
+// The messages of each exit code of a failure, and each ship file's.
+const std::string no_file[2] = {std::string(msg::no_ship) + msg::aborted,
+                                std::string(msg::no_shipxy) + msg::aborted};
+const char* const read_of[2] = {msg::read_ship, msg::read_shipxy};
+const char* const write_of[2] = {msg::write_ship, msg::write_shipxy};
+
+// Whether the run's message is one of its exit code's.
+bool message_fits(const seen_run& s) {
+  switch (s.exit_code) {
+    case msg::exit_ok:
+      return said(s, msg::done);
+    case msg::exit_setup:
+      return s.err.find(msg::log_failed) != std::string::npos || said(s, msg::usage) || said(s, no_file[0]) ||
+             said(s, no_file[1]);
+    case msg::exit_read:
+      return said(s, read_of[0]) || said(s, read_of[1]);
+    case msg::exit_write:
+      return said(s, write_of[0]) || said(s, write_of[1]);
+    default:
+      return false;
+  }
+}
+
+// The exit code and message a call failing alone must give, or none where
+// the run may go on (an examination, a close after the data is durable, a
+// message that goes to standard error instead).
+struct due_outcome {
+  int code = -1;
+  std::string message;
+};
+due_outcome due_to(const failed_call& call) {
+  const int file = ship_file_of(call.path);
+  const std::string& f = call.function;
+  if (f == "open_directory" || f == "open_log" || f == "truncate") return {msg::exit_setup, msg::log_failed};
+  if (file < 0) return {};
+  if (f == "read_at" || f == "forget_cache") return {msg::exit_read, read_of[file]};
+  if (f == "write_at" || f == "sync") return {msg::exit_write, write_of[file]};
+  if (f == "open_update" || f == "open_update_in" || f == "lock") return {msg::exit_setup, no_file[file]};
+  return {};
+}
+
+}  // namespace
+
+std::string unsound_fault_outcome(const game_files& before, const std::vector<std::string>& args,
+                                  const failed_call& call, const seen_run& seen, const seen_run& rerun) {
+  const run_outcome clean = model_run(before, args);
+  std::ostringstream why;
+  const auto files_differ = [](const game_files& a, const game_files& b) { return !(a == b); };
+  if (seen.exit_code < 0) why << "the run did not exit normally; ";
+  if (seen.exit_code >= 0 && !message_fits(seen))
+    why << "exit code " << seen.exit_code << " without its message; ";
+  if (seen.exit_code == msg::exit_ok && files_differ(seen.files, clean.files))
+    why << "success over files that are not a clean run's; ";
+  if ((seen.exit_code == msg::exit_setup || seen.exit_code == msg::exit_read) &&
+      files_differ(seen.files, before) && files_differ(seen.files, clean.files))
+    why << "a set-up or read failure that wrote; ";
+  if (call.alone) {
+    const due_outcome due = due_to(call);
+    if (due.code >= 0 && (seen.exit_code != due.code || !said(seen, due.message)))
+      why << "a failed " << call.function << " must end with exit code " << due.code << " and ["
+          << due.message << "]; ";
+  }
+  if (rerun.exit_code != clean.exit_code || rerun.log != clean.log || files_differ(rerun.files, clean.files))
+    why << "the rerun is not a clean run (exit code " << rerun.exit_code << ", log [" << rerun.log
+        << "], files " << (files_differ(rerun.files, clean.files) ? "not " : "") << "as a clean run's); ";
+  std::string out = why.str();
+  if (!out.empty())
+    out = "after " + call.function + " " + call.path + " failed: " + out + "exit code " +
+          std::to_string(seen.exit_code) + ", log [" + seen.log + "], stderr [" + seen.err + "]";
+  return out;
 }

@@ -73,4 +73,38 @@ run_outcome model_run(const game_files& before, const std::vector<std::string>& 
 game_files after_writes(const game_files& before, const std::vector<record_write>& writes, std::size_t whole,
                         std::size_t cut = 0);
 
+// A run as it was seen: its exit code (-1 when it did not exit normally),
+// the log's text and standard error with "\n" line ends, and the files
+// after it.
+struct seen_run {
+  int exit_code = -1;
+  std::string log, err;
+  game_files files;
+};
+
+// A call of the file seam that failed in a run: its function's name as
+// disk_interface has it ("read_at") and the path it named or of the file
+// it was made on. `alone` when no other call failed; otherwise every later
+// call that could give the same error failed too.
+struct failed_call {
+  std::string function;
+  std::string path;
+  bool alone = true;
+};
+
+// Why `seen`, a run with `args` after the directory (as model_run takes
+// them) on `before` in which `call` failed, and
+// `rerun`, the same run after it with nothing failing, are not a sound
+// outcome; "" when they are. Sound is: a clean run (success, with the
+// files of model_run), or a failure with the message and exit code that go
+// together (the message in the log, or on standard error when the log did
+// not take it), nothing written by a set-up or read failure, and in every
+// case a rerun that gives exactly a clean run. A call failing alone fails
+// the run as it must: a failed read of a ship file is that file's read
+// failure, a failed write or sync of one its write failure, a failed open
+// of one (or the lock on ship.hst) that it cannot be found, a failed open or
+// emptying of the log the log's failure; none of these is ever a success.
+std::string unsound_fault_outcome(const game_files& before, const std::vector<std::string>& args,
+                                  const failed_call& call, const seen_run& seen, const seen_run& rerun);
+
 #endif  // RIMWRAP_PASS_MODEL_H

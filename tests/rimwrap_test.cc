@@ -558,7 +558,7 @@ TEST(Pass, ShortFiles) {
       {"ship file empty", 0, 4000, msg_read_ship, 0},
       {"ship file of one byte", 1, 4000, msg_read_ship, 0},
       {"ship file of only its count", 2, 4000, msg_read_ship, 0},
-      {"both empty", 0, 0, msg_read_ship, 0},  // the count of ship.hst comes before slot 1
+      {"both empty", 0, 0, msg_read_shipxy, 0},
   };
   for (const auto& c : cases) {
     for (const bool wrap : {true, false}) {

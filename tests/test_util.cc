@@ -25,19 +25,6 @@
 #include <stdexcept>
 #include <thread>
 
-temp_dir::temp_dir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/rimwrap-test-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path = pattern;
-}
-
-temp_dir::~temp_dir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path, ec);
-}
-
 small_tmpfs::small_tmpfs(const std::string& at, const char* size) : path(at) {
   mkdir(path.c_str(), 0755);
   mounted = mount("tmpfs", path.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) == 0;
@@ -45,12 +32,6 @@ small_tmpfs::small_tmpfs(const std::string& at, const char* size) : path(at) {
 
 small_tmpfs::~small_tmpfs() {
   if (mounted) umount2(path.c_str(), MNT_DETACH);
-}
-
-std::vector<std::string> args_for(const std::string& dir, const std::vector<std::string>& rest) {
-  std::vector<std::string> args = {dir};
-  args.insert(args.end(), rest.begin(), rest.end());
-  return args;
 }
 
 hang_guard::hang_guard(unsigned seconds) { alarm(seconds); }
@@ -69,35 +50,6 @@ void fill_up(const std::string& dir) {
   close(fd);
 }
 
-ship occupied(std::int16_t id, std::int16_t race, std::int16_t x, std::int16_t y, const char* name) {
-  ship s{};
-  s.id = id;
-  s.race = race;
-  s.x = x;
-  s.y = y;
-  std::memset(s.sName, ' ', sizeof s.sName);
-  std::memcpy(s.sName, name, std::strlen(name));
-  return s;
-}
-
-bytes read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_file(const std::string& path, const bytes& content) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
-
-bool file_exists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
-
-std::string as_text(const bytes& b) { return std::string(b.begin(), b.end()); }
-
 std::string find_program(const std::string& name) {
   const char* path = std::getenv("PATH");
   std::istringstream dirs(std::string(path != nullptr ? path : "") + ":/usr/sbin:/sbin:/usr/bin:/bin");
@@ -115,110 +67,6 @@ bool log_emptied(const std::string& dir) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;
-}
-
-universe::universe() : ships(slot_count, ship{}), positions(slot_count, shipxy{}) {
-  // Empty slots still carry bytes of their own, so that a stray write to
-  // one of them shows.
-  for (int i = 0; i < slot_count; ++i) {
-    ships[i].id = static_cast<std::int16_t>(i + 1);
-    ships[i].x = static_cast<std::int16_t>(9000 + i);
-    ships[i].y = static_cast<std::int16_t>(-9000 - i);
-    ships[i].warp = 9;
-    ships[i].mCredits = static_cast<std::int16_t>(i * 7);
-    positions[i].x = static_cast<std::int16_t>(9000 + i);
-    positions[i].y = static_cast<std::int16_t>(-9000 - i);
-    positions[i].mass = static_cast<std::int16_t>(100 + i);
-  }
-}
-
-void universe::place(int slot, std::int16_t x, std::int16_t y, std::int16_t race) {
-  ship& s = ships[static_cast<std::size_t>(slot - 1)];
-  auto v = static_cast<std::int16_t>(slot * 31);
-  for_each_field(s, [&](std::size_t offset, auto& field) {
-    if constexpr (sizeof field == 2) {
-      field = static_cast<std::int16_t>(v + static_cast<std::int16_t>(offset));
-    } else {
-      for (std::size_t k = 0; k < sizeof field; ++k) field[k] = static_cast<char>(0x7A + slot + k * 13);
-    }
-  });
-  s.id = static_cast<std::int16_t>(slot);
-  s.race = race;
-  s.x = x;
-  s.y = y;
-  s.warp = 7;
-  s.dxWaypoint = -12;
-  s.dyWaypoint = 34;
-  s.friendlyCode[1] = '\0';  // no terminating zero is assumed, embedded ones pass
-  s.sName[0] = static_cast<char>(0xFF);
-  s.sName[19] = static_cast<char>(0x80);
-  s.fuel = -32768;
-  s.mCredits = 32767;
-  shipxy& p = positions[static_cast<std::size_t>(slot - 1)];
-  p = shipxy{x, y, race, static_cast<std::int16_t>(slot + 1000)};
-}
-
-void wrap_slot(universe& u, int slot, newcoord fin) {
-  wrap_records(u.ships[static_cast<std::size_t>(slot - 1)], u.positions[static_cast<std::size_t>(slot - 1)],
-               fin);
-}
-
-universe two_to_move() {
-  universe u;
-  u.place(2, 3100, 2000);
-  u.place(5, 2000, 800);
-  return u;
-}
-
-universe two_after(int positions, int cleared, int ships) {
-  universe u = two_to_move();
-  universe all = u;
-  wrap_slot(all, 2, {1000, 2000});
-  wrap_slot(all, 5, {2000, 3000});
-  for (const int slot : {2, 5}) {
-    const int nth = slot == 2 ? 1 : 2;
-    const std::size_t i = static_cast<std::size_t>(slot - 1);
-    if (positions >= nth) u.positions[i] = all.positions[i];
-    if (cleared >= nth) u.ships[i].warp = u.ships[i].dxWaypoint = u.ships[i].dyWaypoint = 0;
-    if (ships >= nth) u.ships[i] = all.ships[i];
-  }
-  return u;
-}
-
-game_files files_in(const std::string& dir) {
-  return {read_file(dir + "/ship.hst"), read_file(dir + "/shipxy.hst")};
-}
-
-void put_files(const std::string& dir, const game_files& f) {
-  write_file(dir + "/ship.hst", f.ships);
-  write_file(dir + "/shipxy.hst", f.positions);
-}
-
-std::string log_in(const std::string& dir) { return as_text(read_file(dir + "/rimwrap.log")); }
-
-std::string difference(const game_files& expected, const game_files& actual) {
-  std::string d = first_difference(expected.ships, actual.ships);
-  if (!d.empty()) return "ship.hst: " + d;
-  d = first_difference(expected.positions, actual.positions);
-  if (!d.empty()) return "shipxy.hst: " + d;
-  return "";
-}
-
-bytes universe::ship_file() const {
-  bytes out = ship_file_image(nsh, ships);
-  out.insert(out.end(), ship_tail.begin(), ship_tail.end());
-  return out;
-}
-
-bytes universe::shipxy_file() const {
-  bytes out = shipxy_file_image(positions);
-  out.insert(out.end(), shipxy_tail.begin(), shipxy_tail.end());
-  return out;
-}
-
-void universe::write_to(const std::string& dir) const {
-  write_file(dir + "/ship.hst", ship_file());
-  write_file(dir + "/shipxy.hst", shipxy_file());
 }
 
 namespace {
@@ -241,6 +89,16 @@ std::string program_from_env(const char* name, const char* fallback) {
   return std::filesystem::absolute(from_env(name, fallback)).string();
 }
 
+// rimview_faulty, in the folder of rimwrap_faulty and with its suffix
+// (".exe"); "" without one.
+std::string beside_rimwrap_faulty(const std::string& rimwrap_faulty) {
+  const std::size_t at = rimwrap_faulty.rfind("rimwrap_faulty");
+  if (at == std::string::npos) return "";
+  std::string out = rimwrap_faulty;
+  out.replace(at, std::strlen("rimwrap_faulty"), "rimview_faulty");
+  return out;
+}
+
 bool ends_with(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -260,6 +118,7 @@ const test_target& target() {
     const bool native = r.launcher.empty() && r.rimwrap == std::filesystem::absolute(RIMWRAP_BIN).string();
     const std::string faulty = from_env("RIMWRAP_TEST_RIMWRAP_FAULTY", native ? RIMWRAP_FAULTY_BIN : "");
     if (!faulty.empty()) r.rimwrap_faulty = std::filesystem::absolute(faulty).string();
+    r.rimview_faulty = beside_rimwrap_faulty(r.rimwrap_faulty);
     return r;
   }();
   return t;
@@ -271,6 +130,7 @@ const test_target& this_build() {
     r.rimwrap = std::filesystem::absolute(RIMWRAP_BIN).string();
     r.rimview = std::filesystem::absolute(RIMVIEW_BIN).string();
     r.rimwrap_faulty = std::filesystem::absolute(RIMWRAP_FAULTY_BIN).string();
+    r.rimview_faulty = beside_rimwrap_faulty(r.rimwrap_faulty);
     return r;
   }();
   return t;
@@ -465,6 +325,10 @@ run_result run_program_once(const std::string& program, const std::vector<std::s
       const rlimit lim{*options.file_size_limit, *options.file_size_limit};
       if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(125);
     }
+    if (options.address_space_limit) {
+      const rlimit lim{*options.address_space_limit, *options.address_space_limit};
+      if (setrlimit(RLIMIT_AS, &lim) != 0) _exit(125);
+    }
     for (const auto& [name, value] : env)
       if (setenv(name.c_str(), value.c_str(), 1) != 0) _exit(125);
     if (options.uid) {
@@ -522,7 +386,34 @@ run_result run_rimwrap(const std::vector<std::string>& args, const run_options& 
 }
 
 run_result run_rimview(const std::vector<std::string>& args, const run_options& options) {
-  return run_program(target().rimview, args, options, true, 1);
+  if (options.fault && !faulty_unavailable().empty()) {
+    run_result r;
+    r.program = target().rimview;
+    r.args = args;
+    r.failure = faulty_unavailable();
+    return r;
+  }
+  return run_program(options.fault ? target().rimview_faulty : target().rimview, args, options, true, 1);
+}
+
+call_trace::call_trace() = default;
+
+run_options call_trace::options() const {
+  run_options o;
+  o.fault = "";
+  o.env.emplace_back("RIMWRAP_FAULT_TRACE", target_path(dir / "trace"));
+  return o;
+}
+
+std::vector<traced_call> call_trace::read() const {
+  std::vector<traced_call> calls;
+  std::istringstream in(as_text(read_file(dir / "trace")));
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::size_t blank = line.find(' ');
+    calls.push_back({line.substr(0, blank), blank == std::string::npos ? "" : line.substr(blank + 1)});
+  }
+  return calls;
 }
 
 std::string faulty_unavailable() {
@@ -562,22 +453,4 @@ const test_user& second_user() {
     return t;
   }();
   return u;
-}
-
-std::string first_difference(const bytes& expected, const bytes& actual) {
-  const std::size_t n = std::min(expected.size(), actual.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    if (expected[i] != actual[i]) {
-      std::ostringstream os;
-      os << "first difference at offset " << i << ": expected byte " << int(expected[i]) << ", got "
-         << int(actual[i]) << " (lengths " << expected.size() << " and " << actual.size() << ")";
-      return os.str();
-    }
-  }
-  if (expected.size() != actual.size()) {
-    std::ostringstream os;
-    os << "lengths differ: expected " << expected.size() << ", got " << actual.size();
-    return os.str();
-  }
-  return "";
 }

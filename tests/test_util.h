@@ -1,7 +1,8 @@
-// Support for the tests that run the built programs: a temporary data
-// directory per test, ship files built from records, the model of a pass
-// (pass_model.h), and the one runner of processes, whose result prints
-// itself when an assertion fails.
+// Support for the tests that run the built programs: which programs they
+// are (and under which launcher), rimwrap's messages as the program under
+// test writes them, the file systems and users a test sets up, and the one
+// runner of processes, whose result prints itself when an assertion fails.
+// The games and files they work on are those of test_game.h.
 #ifndef RIMWRAP_TEST_UTIL_H
 #define RIMWRAP_TEST_UTIL_H
 
@@ -15,6 +16,7 @@
 #include "messages.h"
 #include "pass_model.h"
 #include "records.h"
+#include "test_game.h"
 
 // The programs under test. By default the native rimwrap and rimview built
 // beside the tests; the environment can name other builds of them and a
@@ -22,6 +24,8 @@
 //   RIMWRAP_TEST_RIMWRAP, RIMWRAP_TEST_RIMVIEW  paths of the two programs
 //   RIMWRAP_TEST_RIMWRAP_FAULTY                 the build of rimwrap with the
 //                                               fault hook for that platform
+//                                               (rimview's, rimview_faulty, lies
+//                                               beside it)
 //   RIMWRAP_TEST_LAUNCHER                       a command prefix, words split
 //                                               at blanks ("qemu-aarch64-static",
 //                                               "/usr/lib/wine/wine64")
@@ -33,6 +37,7 @@ struct test_target {
   std::string rimwrap;
   std::string rimview;
   std::string rimwrap_faulty;  // empty: none for this target
+  std::string rimview_faulty;  // beside rimwrap_faulty
   bool windows = false;
 };
 const test_target& target();
@@ -66,16 +71,6 @@ inline const std::string msg_write_shipxy = target_text(msg::write_shipxy);
 inline const std::string msg_write_ship = target_text(msg::write_ship);
 inline const std::string msg_done = target_text(msg::done);
 
-// A directory under $TMPDIR that is removed with everything in it.
-struct temp_dir {
-  temp_dir();
-  ~temp_dir();
-  temp_dir(const temp_dir&) = delete;
-  temp_dir& operator=(const temp_dir&) = delete;
-  std::string path;
-  std::string operator/(const std::string& name) const { return path + "/" + name; }
-};
-
 // A tmpfs of `size` (as mount takes it: "128k", "1m") mounted at `at` for
 // one test and detached with it; `mounted` is false where the machine
 // refuses the mount, and the test then says it skipped.
@@ -101,11 +96,6 @@ struct hang_guard {
 // "filler" there: whole blocks first, then single bytes.
 void fill_up(const std::string& dir);
 
-bytes read_file(const std::string& path);
-void write_file(const std::string& path, const bytes& content);
-bool file_exists(const std::string& path);
-std::string as_text(const bytes& b);
-
 // Waits until a run of rimwrap holds its lock on the game in `dir`: it
 // empties its log only once it holds it. False after 20 s.
 bool log_emptied(const std::string& dir);
@@ -113,74 +103,6 @@ bool log_emptied(const std::string& dir);
 // A program by name, looked up on the PATH and in the system directories
 // root's PATH has; "" when there is none.
 std::string find_program(const std::string& name);
-
-// An occupied ship record with only these fields set and its name padded
-// with blanks, for tests of what is shown of a ship.
-ship occupied(std::int16_t id, std::int16_t race, std::int16_t x, std::int16_t y, const char* name);
-
-// The contents of a data directory: 500 slot pairs, the count at the head
-// of the ship file and whatever lies after slot 500 in either file.
-struct universe {
-  universe();
-  std::int16_t nsh = 500;
-  std::vector<ship> ships;
-  std::vector<shipxy> positions;
-  bytes ship_tail;
-  bytes shipxy_tail;
-
-  // Puts an occupied ship with every field filled at `slot` (1-based).
-  void place(int slot, std::int16_t x, std::int16_t y, std::int16_t race = 3);
-  bytes ship_file() const;
-  bytes shipxy_file() const;
-  game_files files() const { return {ship_file(), shipxy_file()}; }
-  void write_to(const std::string& dir) const;
-};
-
-// The rim that most runs of the tests wrap about: centre (2000, 2000),
-// radius 1000.
-inline const std::vector<std::string> rim_args = {"2000", "2000", "1000"};
-
-// rimwrap's arguments: the data directory, then `rest` (by default the rim).
-std::vector<std::string> args_for(const std::string& dir, const std::vector<std::string>& rest = rim_args);
-inline std::vector<std::string> args_for(const temp_dir& d, const std::vector<std::string>& rest = rim_args) {
-  return args_for(d.path, rest);
-}
-
-// The universe after a wrap of `slot` to `fin` (wrap_records).
-void wrap_slot(universe& u, int slot, newcoord fin);
-
-// Two ships beyond the rim of rim_args, about (2000, 2000) of radius 1000:
-// slot 2 goes from (3100, 2000) to (1000, 2000), slot 5 from (2000, 800) to
-// (2000, 3000). A run's record writes 1 and 2 are their position records;
-// after the sync of shipxy.hst, 3 and 4 their ship records with warp and
-// waypoint cleared; after a sync of ship.hst, 5 and 6 their ship records
-// with the new positions.
-universe two_to_move();
-// The game of two_to_move() after the first `positions` position records,
-// the first `cleared` first steps and the first `ships` last steps of the
-// ship records.
-universe two_after(int positions, int cleared, int ships);
-// The game of two_to_move() after a whole run.
-inline universe two_moved() { return two_after(2, 2, 2); }
-
-// The two files of the game in `dir`, and of a game written there.
-game_files files_in(const std::string& dir);
-inline game_files files_in(const temp_dir& d) { return files_in(d.path); }
-void put_files(const std::string& dir, const game_files& f);
-// The text of the log in `dir`, empty when there is none.
-std::string log_in(const std::string& dir);
-inline std::string log_in(const temp_dir& d) { return log_in(d.path); }
-
-// Empty when equal; otherwise which file differs, at which offset first,
-// with both bytes and the lengths.
-std::string difference(const game_files& expected, const game_files& actual);
-
-// Both files of the game in `dir` are those of `expected` (a universe or
-// game_files), byte for byte; on failure the first difference is shown.
-#define EXPECT_FILES(dir, expected, ...) \
-  EXPECT_EQ(difference(files_of_expected(expected), files_in(dir)), "") __VA_OPT__(<< __VA_ARGS__)
-inline game_files files_of_expected(const universe& u) { return u.files(); }
-inline game_files files_of_expected(const game_files& f) { return f; }
 
 // How the child's standard output or error is given to it: `captured` is a
 // pipe that the runner reads (a file-size limit of the child cannot cut
@@ -191,10 +113,11 @@ enum class stream_as { captured, closed, dead_pipe, full };
 struct run_options {
   std::optional<std::string> cwd;
   std::optional<std::uint64_t> file_size_limit;          // RLIMIT_FSIZE for the child
+  std::optional<std::uint64_t> address_space_limit;      // RLIMIT_AS for the child (prlimit --as)
   std::vector<std::pair<std::string, std::string>> env;  // set in the child's environment
-  // For run_rimwrap: run the build with the fault hook, with this
-  // instruction in RIMWRAP_FAULT ("kill:N", "eio:N", "short:N:K",
-  // "cut:N:K"; disk_fault.h).
+  // For run_rimwrap and run_rimview: run the build with the fault hook,
+  // with this instruction in RIMWRAP_FAULT ("kill:N", "eio:N", "short:N:K",
+  // "cut:N:K", "fail:N:E"; disk_fault.h).
   std::optional<std::string> fault;
   bool stdin_closed = false;  // otherwise standard input is /dev/null
   stream_as out = stream_as::captured;
@@ -251,6 +174,22 @@ run_result run_rimview(const std::vector<std::string>& args, const run_options& 
 // under test are another build and RIMWRAP_TEST_RIMWRAP_FAULTY names none.
 std::string faulty_unavailable();
 
+// One call of the file seam made by a run of a fault-hook build: the
+// function's name ("read_at") and the path it named.
+struct traced_call {
+  std::string function;
+  std::string path;
+};
+// The calls a fault-hook build made in a run: options() run it with no
+// fault and have it write its calls to a file of `dir`, which read() reads
+// after the run.
+struct call_trace {
+  call_trace();
+  temp_dir dir;
+  run_options options() const;
+  std::vector<traced_call> read() const;
+};
+
 // Runs any program, given by its path, with these arguments after its name,
 // directly and with the arguments as given, whatever the program under test.
 run_result run_program_at(const std::string& program, const std::vector<std::string>& args,
@@ -263,9 +202,5 @@ struct test_user {
   std::string unavailable;  // empty when the user is there
 };
 const test_user& second_user();
-
-// Empty when equal; otherwise the first differing offset, with both bytes
-// and the lengths, worded for a failure message.
-std::string first_difference(const bytes& expected, const bytes& actual);
 
 #endif  // RIMWRAP_TEST_UTIL_H

@@ -1,8 +1,10 @@
 // rimwrap_faulty: rimwrap with the fault table of disk_fault.h above the
 // platform's, following the instruction in the environment variable
-// RIMWRAP_FAULT, and waiting for another run's lock on ship.hst for
+// RIMWRAP_FAULT, waiting for another run's lock on ship.hst for
 // RIMWRAP_LOCK_TIMEOUT_MS milliseconds instead of the run's own wait when
-// that is set. For the tests only; never installed.
+// that is set, and writing the calls it made to RIMWRAP_FAULT_TRACE
+// (faulty_platform); its allocations are those of failing_new.h, armed by
+// RIMWRAP_ALLOC_FAULT. For the tests only; never installed.
 //
 // `rimwrap_faulty --crash-check` runs the power-cut check (crash_check.h)
 // of whole runs on games in memory instead, with this build's compiler and
@@ -16,6 +18,7 @@
 #include "crash_check.h"
 #include "disk.h"
 #include "disk_fault.h"
+#include "out_of_memory.h"
 #include "pass.h"
 #ifdef _WIN32
 #include "text_win32.h"
@@ -63,27 +66,21 @@ int crash_check_main() {
 int faulty_main(int argc, char** argv) {
   disk_start_process(true);
   if (argc == 2 && std::strcmp(argv[1], "--crash-check") == 0) return crash_check_main();
-  const char* set = std::getenv("RIMWRAP_FAULT");
-  const char* text = set != nullptr ? set : "";
-  static fault_plan plan;
-  if (const char* wait = std::getenv("RIMWRAP_LOCK_TIMEOUT_MS"))
-    plan.lock_timeout_ms = std::strtoul(wait, nullptr, 10);
-  if (!parse_fault_plan(text, plan)) {
-    std::fprintf(stderr,
-                 "rimwrap_faulty: RIMWRAP_FAULT='%s' is not kill:N, eio:N, short:N:K, cut:N:K, hold:N:K or "
-                 "syncfail:N (N >= 1)\n",
-                 text);
-    return 125;
-  }
-  const disk_interface faulty = fault_disk_interface(disk_platform(), plan);
-  return rimwrap_run(faulty, process_stderr, argc, argv);
+  return rimwrap_run(faulty_platform(disk_platform(), "rimwrap_faulty"), process_stderr, argc, argv);
 }
 
 }  // namespace
 
-// The command line as rimwrap takes it: in UTF-16 on Windows.
+// The command line as rimwrap takes it: in UTF-16 on Windows; memory running
+// out as rimwrap answers it.
 #ifdef _WIN32
-int wmain(int argc, wchar_t** wargv) { return faulty_main(argc, utf8_arguments(argc, wargv)); }
+int wmain(int argc, wchar_t** wargv) {
+  guard_library_allocations("rimwrap");
+  return with_memory_guard("rimwrap", [&] { return faulty_main(argc, utf8_arguments(argc, wargv)); });
+}
 #else
-int main(int argc, char** argv) { return faulty_main(argc, argv); }
+int main(int argc, char** argv) {
+  guard_library_allocations("rimwrap");
+  return with_memory_guard("rimwrap", [&] { return faulty_main(argc, argv); });
+}
 #endif
