@@ -24,26 +24,37 @@ using msg::exit_read;
 using msg::exit_setup;
 using msg::exit_write;
 
-// The log of a run. `kept` is what the log holds so far and standard error
-// does not: should the close fail, it goes to standard error then.
-// `errors` is the run's standard error, as its owner gives it.
+// The log of a run. `held` is every message the log took whole, `kept`
+// those of them that standard error does not have: should the close fail,
+// they go to standard error then. `errors` is the run's standard error, as
+// its owner gives it. Both texts have their room from the start (a run
+// writes two messages at most), so that no message needs memory once the
+// run has begun to change the game.
 struct run_log {
   const disk_interface* disk = nullptr;
   const run_errors* errors = nullptr;
   disk_file file;
+  std::string held;
   std::string kept;
 };
 
 void say(const run_log& log, const char* text) { log.errors->write(log.errors->context, text); }
 
 // Writes a message to the log; one that the log does not take whole goes to
-// standard error as well, unless `on_stderr` says it is there already.
+// standard error as well, unless `on_stderr` says it is there already. The
+// part of it the log did take (a disk that filled up in the middle of it)
+// is cut off again, so that the log never holds a torn line: it is emptied
+// and given back the messages it held whole.
 void log_message(run_log& log, const char* text, bool on_stderr = false) {
-  if (log.disk->write_log(log.disk->context, log.file, text)) {
+  const disk_interface& disk = *log.disk;
+  if (disk.write_log(disk.context, log.file, text)) {
+    log.held += text;
     if (!on_stderr) log.kept += text;
-  } else if (!on_stderr) {
-    say(log, text);
+    return;
   }
+  if (disk.truncate(disk.context, log.file, 0) && !log.held.empty())
+    disk.write_log(disk.context, log.file, log.held.c_str());
+  if (!on_stderr) say(log, text);
 }
 
 // Closes the log; when the close fails, what the log was to hold is
@@ -327,7 +338,9 @@ bool open_game_directory(run_context& r, const std::string& dir) {
   const disk_interface& disk = r.disk;
   std::vector<disk_link> links;
   if (!disk.open_directory(disk.context, dir, r.dir, links)) return false;  // message 1 says it
+  // A directory whose owner cannot be told could not be judged: message 1.
   r.dir_entry = disk.examine_open(disk.context, r.dir);
+  if (r.dir_entry.kind != disk_kind::directory) return false;
   std::size_t culprit = 0;
   const refusal why = directory_refusal(links, disk.user(disk.context), r.dir_entry.owner, culprit);
   if (why == refusal::none) return true;
@@ -452,10 +465,6 @@ int wrap_pass(run_context& r, const coord& start, bool wrap) {
       report_cause(r, log.file.name, "cannot be synced: " + disk.error_text(disk.context));
       return exit_setup;  // with message 1, by the caller
     }
-    // Nothing is allocated from the first write on, so that memory running
-    // out cannot stop a run that has begun to change the game: the room for
-    // the message kept for standard error is had now.
-    log.kept.reserve(log.kept.size() + sizeof msg::done);
     const read_outcome written = write_moves(run);
     if (written.code != exit_ok) outcome = written;
   }
@@ -493,6 +502,8 @@ int rimwrap_run(const disk_interface& disk, const run_errors& errors, int argc, 
   run_context r{disk, errors, {}, false, {}, {}, {}, nullptr};
   r.log.disk = &disk;
   r.log.errors = &errors;
+  r.log.held.reserve(256);
+  r.log.kept.reserve(256);
   const std::string dir = argv[1];
   // An empty directory argument names no directory: it is never taken for
   // the root of the file system, where "" and the separator would lead.

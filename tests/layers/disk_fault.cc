@@ -76,7 +76,8 @@ bool strikes(fault_plan& plan, seam_call c, const std::string& path, bool can_fa
   return true;
 }
 
-bool faulty_open_directory(void* context, const std::string& path, disk_file& dir, std::vector<disk_link>& links) {
+bool faulty_open_directory(void* context, const std::string& path, disk_file& dir,
+                           std::vector<disk_link>& links) {
   fault_plan& plan = layer_of<fault_plan>(context);
   if (strikes(plan, seam_call::open_directory, path)) return false;
   return below_of(plan).open_directory(below_of(plan).context, path, dir, links);
@@ -94,7 +95,8 @@ disk_entry faulty_examine_in(void* context, const disk_file& dir, const std::str
   return below_of(plan).examine_in(below_of(plan).context, dir, name);
 }
 
-bool faulty_open_log(void* context, const disk_file& dir, const std::string& name, disk_file& f, bool& created) {
+bool faulty_open_log(void* context, const disk_file& dir, const std::string& name, disk_file& f,
+                     bool& created) {
   fault_plan& plan = layer_of<fault_plan>(context);
   if (strikes(plan, seam_call::open_log, compose_path(dir.name, name.c_str()))) return false;
   return below_of(plan).open_log(below_of(plan).context, dir, name, f, created);
@@ -323,10 +325,10 @@ std::string faulty_error_text(void* context) {
 }
 
 constexpr const char* call_names[seam_call_count] = {
-    "open_log",     "write_log",      "close_log",      "open_update",  "open_read",      "read_at",
-    "write_at",     "close",          "truncate",       "sync",         "sync_directory", "lock",
-    "examine_open", "user",           "find_data_file", "entry_exists", "examine",        "list_directory",
-    "free_space",   "make_directory", "create_new",     "rename",       "remove",         "open_directory",
+    "open_log",     "write_log",      "close_log",      "open_update",  "open_read",        "read_at",
+    "write_at",     "close",          "truncate",       "sync",         "sync_directory",   "lock",
+    "examine_open", "user",           "find_data_file", "entry_exists", "examine",          "list_directory",
+    "free_space",   "make_directory", "create_new",     "rename",       "remove",           "open_directory",
     "find_in",      "examine_in",     "open_update_in", "forget_cache", "sync_directory_in"};
 
 constexpr const char* error_names[] = {"eio", "enospc", "eintr", "eagain", "eacces", "short"};

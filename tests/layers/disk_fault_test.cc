@@ -397,8 +397,6 @@ TEST(FaultSweep, EveryCallOfARunFailingIsSound) {
 // can read. Each message write of a run is cut in turn; the log then holds
 // nothing, or whole messages only.
 TEST(FaultSweep, AMessageTheLogTakesInPartIsNotLeftTorn) {
-  GTEST_SKIP() << "fixed by the log work: a message the log took in part is to be cut off it again "
-                  "(pass.cc's log_message leaves the part in the log today)";
   const universe u = two_to_move();
   const std::vector<std::string> args = {"game", "2000", "2000", "1000"};
   for (const bool short_ship_file : {false, true}) {  // the success message, or the read failure's
