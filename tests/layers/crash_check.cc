@@ -12,11 +12,15 @@
 
 namespace {
 
+// The runs of the check are many, and their lines for standard error (the
+// failures the check provokes) are not its report.
+const run_errors quiet{nullptr, [](void*, const char*) {}};
+
 int run(const disk_interface& disk, const std::vector<std::string>& args) {
   std::vector<const char*> argv = {"rimwrap"};
   for (const std::string& a : args) argv.push_back(a.c_str());
   argv.push_back(nullptr);
-  return rimwrap_run(disk, process_stderr, static_cast<int>(argv.size() - 1), argv.data());
+  return rimwrap_run(disk, quiet, static_cast<int>(argv.size() - 1), argv.data());
 }
 
 // The two ship files of a state, empty when missing.
@@ -61,8 +65,8 @@ std::string torn_slots(const ship_pair& state, const ship_pair& before, const sh
 
 std::string describe(const crash_recorder& r, const crash_point& p, const std::vector<std::uint64_t>& choice,
                      const char* what) {
-  static const char* const kinds[] = {"write",  "truncate", "sync",          "create",
-                                      "rename", "remove",   "sync_directory"};
+  static const char* const kinds[] = {"write",  "truncate", "sync",           "create",
+                                      "rename", "remove",   "sync_directory", "lost sync"};
   std::string text =
       "cut after " + std::to_string(p.done) + " of " + std::to_string(r.ops.size()) + " operations";
   if (p.done > 0) {
@@ -74,23 +78,15 @@ std::string describe(const crash_recorder& r, const crash_point& p, const std::v
   return text + "]: " + what;
 }
 
-}  // namespace
-
-crash_check_report check_power_cuts(const memory_disk& game, const std::vector<std::string>& args,
-                                    const crash_check_options& options) {
+// Checks every state of every cut of `rec` from its operation `from` on:
+// (a) and (b) of crash_check.h, against one clean run's files `clean` and
+// the files before any run, `before`.
+void check_cuts(const crash_recorder& rec, std::size_t from, const std::vector<std::string>& args,
+                const ship_pair& clean, const ship_pair& before, const crash_check_options& options,
+                crash_check_report& report) {
   const std::string dir = args.empty() ? "" : args[0];
-  memory_disk clean_disk = game;
-  run(memory_disk_interface(clean_disk), args);
-  const ship_pair clean = pair_in(clean_disk, dir);
-  const ship_pair before = pair_in(game, dir);
-
-  memory_disk recorded = game;
-  crash_recorder rec;
-  run(crash_disk_interface(rec, recorded), args);
-
-  crash_check_report report;
   prng random{options.seed};
-  for (std::size_t done = 0; done <= rec.ops.size(); ++done) {
+  for (std::size_t done = from; done <= rec.ops.size(); ++done) {
     const crash_point p = crash_point_after(rec, done, options.sector);
     ++report.points;
     const std::uint64_t total = p.count();
@@ -129,6 +125,52 @@ crash_check_report check_power_cuts(const memory_disk& game, const std::vector<s
       if (report.failures.size() < 10) report.failures.push_back(describe(rec, p, choice, broken));
     }
   }
+}
+
+// The files of one clean run on `game`.
+ship_pair clean_run(const memory_disk& game, const std::vector<std::string>& args) {
+  memory_disk clean_disk = game;
+  run(memory_disk_interface(clean_disk), args);
+  return pair_in(clean_disk, args.empty() ? "" : args[0]);
+}
+
+}  // namespace
+
+crash_check_report check_power_cuts(const memory_disk& game, const std::vector<std::string>& args,
+                                    const crash_check_options& options) {
+  memory_disk recorded = game;
+  crash_recorder rec;
+  run(crash_disk_interface(rec, recorded), args);
+  crash_check_report report;
+  check_cuts(rec, 0, args, clean_run(game, args), pair_in(game, args.empty() ? "" : args[0]), options,
+             report);
+  return report;
+}
+
+crash_check_report check_power_cuts_after(const memory_disk& game, const std::vector<std::string>& args,
+                                          const first_run_end& first, const crash_check_options& options) {
+  memory_disk cache = game;
+  crash_recorder rec;
+  const disk_interface first_disk = crash_disk_interface(rec, cache);
+  rec.refuse_sync = first.refused_sync;
+  run(first_disk, args);
+  rec.refuse_sync = 0;  // the device takes the second run's syncs
+  crash_check_report report;
+  if (first.killed_after > 0) {
+    if (first.killed_after > rec.ops.size()) return report;  // the run was over before
+    rec.ops.resize(first.killed_after);
+    cache = crash_cache_after(rec, first.killed_after);
+  }
+  const std::size_t from = rec.ops.size();
+  const int code = run(crash_disk_interface_after(rec, cache), args);
+  const ship_pair clean = clean_run(game, args);
+  if (code != 0 || !(pair_in(cache, args.empty() ? "" : args[0]) == clean)) {
+    ++report.failed;
+    report.failures.push_back(
+        "the second run, uncut, gives exit code " + std::to_string(code) +
+        (pair_in(cache, args.empty() ? "" : args[0]) == clean ? "" : " and not the clean files"));
+  }
+  check_cuts(rec, from, args, clean, pair_in(game, args.empty() ? "" : args[0]), options, report);
   return report;
 }
 

@@ -36,6 +36,23 @@ struct crash_check_report {
 crash_check_report check_power_cuts(const memory_disk& game, const std::vector<std::string>& args,
                                     const crash_check_options& options);
 
+// How the first of two runs ended: killed after its first `killed_after`
+// operations (the files as the cache then shows them, the operations not
+// yet synced still pending), or with its `refused_sync`-th sync refused by
+// the device (that file's writes since its last sync lost from the disk
+// while the cache still shows them).
+struct first_run_end {
+  std::size_t killed_after = 0;
+  std::size_t refused_sync = 0;
+};
+
+// The same check for the rerun after a first run that ended so: the second
+// run, on what the first left in the cache, must give the clean files
+// uncut, and (a) and (b) hold at every cut of its own operations, where
+// the first run's unsynced writes may still be lost.
+crash_check_report check_power_cuts_after(const memory_disk& game, const std::vector<std::string>& args,
+                                          const first_run_end& first, const crash_check_options& options);
+
 // A game in directory "game" with ships beyond the rim about (2000, 2000)
 // of radius 1000 at the given slots (each in a direction of its own),
 // ships inside it at some others, and a log left by an earlier run that

@@ -58,8 +58,16 @@ std::size_t crash_write_at(void* context, disk_file& f, std::uint64_t offset, co
   return put;
 }
 
+// The sync the recorder is to refuse fails as a device's refusal would:
+// an I/O error, the writes since the last sync lost.
 bool crash_sync(void* context, disk_file& f) {
-  const disk_interface& b = *recorder_of(context).below;
+  crash_recorder& r = recorder_of(context);
+  const disk_interface& b = *r.below;
+  if (++r.syncs == r.refuse_sync) {
+    record(context, op_of(crash_op::lost_op, f.name));
+    r.disk->last_error = "Input/output error";
+    return false;
+  }
   record(context, op_of(crash_op::sync_op, f.name));
   return b.sync(b.context, f);
 }
@@ -76,11 +84,17 @@ bool crash_sync_directory_in(void* context, const disk_file& dir) {
   return b.sync_directory_in(b.context, dir);
 }
 
-// Its sync is a sync like any other.
+std::vector<std::uint8_t> durable_content(const crash_recorder& r, const std::string& path);
+
+// Its sync is a sync like any other; then the cache of the file is what
+// the disk holds, lost writes gone from it.
 bool crash_forget_cache(void* context, disk_file& f) {
-  const disk_interface& b = *recorder_of(context).below;
+  crash_recorder& r = recorder_of(context);
+  const disk_interface& b = *r.below;
   record(context, op_of(crash_op::sync_op, f.name));
-  return b.forget_cache(b.context, f);
+  if (!b.forget_cache(b.context, f)) return false;
+  r.disk->files[f.name] = durable_content(r, f.name);
+  return true;
 }
 
 bool crash_create_new(void* context, const std::string& path, disk_file& f) {
@@ -206,13 +220,18 @@ cut_view view_at(const crash_recorder& r, std::size_t done, std::vector<std::siz
       }
       case crash_op::write_op:
       case crash_op::truncate_op:
-      case crash_op::sync_op: {
+      case crash_op::sync_op:
+      case crash_op::lost_op: {
         const auto it = v.current.find(op.path);
         if (it == v.current.end()) break;
         const std::size_t inode = it->second;
         inode_of_op[i] = inode;
-        if (op.kind != crash_op::sync_op) {
+        if (op.kind == crash_op::write_op || op.kind == crash_op::truncate_op) {
           v.pending[inode].push_back(i);
+          break;
+        }
+        if (op.kind == crash_op::lost_op) {
+          v.pending[inode].clear();
           break;
         }
         for (const std::size_t w : v.pending[inode]) apply(v.durable[inode], r.ops[w], all_sectors, sector);
@@ -224,12 +243,59 @@ cut_view view_at(const crash_recorder& r, std::size_t done, std::vector<std::siz
   return v;
 }
 
+// The durable content of a file after every operation recorded so far.
+std::vector<std::uint8_t> durable_content(const crash_recorder& r, const std::string& path) {
+  std::vector<std::size_t> inode_of_op;
+  const cut_view v = view_at(r, r.ops.size(), inode_of_op, 512);
+  const auto it = v.current.find(path);
+  return it == v.current.end() ? std::vector<std::uint8_t>{} : v.durable[it->second];
+}
+
 }  // namespace
 
+memory_disk crash_cache_after(const crash_recorder& r, std::size_t done) {
+  memory_disk m = r.start;
+  for (std::size_t i = 0; i < done && i < r.ops.size(); ++i) {
+    const crash_op& op = r.ops[i];
+    switch (op.kind) {
+      case crash_op::create_op:
+        m.files[op.path];
+        break;
+      case crash_op::write_op: {
+        std::vector<std::uint8_t>& file = m.files[op.path];
+        const std::size_t end = static_cast<std::size_t>(op.offset) + op.data.size();
+        if (file.size() < end) file.resize(end);
+        std::copy(op.data.begin(), op.data.end(), file.begin() + static_cast<std::ptrdiff_t>(op.offset));
+        break;
+      }
+      case crash_op::truncate_op:
+        m.files[op.path].resize(static_cast<std::size_t>(op.offset));
+        break;
+      case crash_op::rename_op: {
+        std::vector<std::uint8_t> moved = std::move(m.files[op.path]);
+        m.files.erase(op.path);
+        m.files[op.to] = std::move(moved);
+        break;
+      }
+      case crash_op::remove_op:
+        m.files.erase(op.path);
+        break;
+      default:  // syncs change no content
+        break;
+    }
+  }
+  return m;
+}
+
 disk_interface crash_disk_interface(crash_recorder& r, memory_disk& m) {
-  r.disk = &m;
   r.start = m;
   r.ops.clear();
+  return crash_disk_interface_after(r, m);
+}
+
+disk_interface crash_disk_interface_after(crash_recorder& r, memory_disk& m) {
+  r.disk = &m;
+  r.syncs = 0;
   r.memory = memory_disk_interface(m);
   r.below = &r.memory;
   disk_interface d = disk_forwarding(r);

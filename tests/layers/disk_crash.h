@@ -44,7 +44,12 @@ struct crash_op {
     create_op,
     rename_op,
     remove_op,
-    sync_directory_op
+    sync_directory_op,
+    // A sync the device refused: the file's writes since its last sync are
+    // lost, never written, while the system's cache still shows them (a
+    // failed write-back leaves its pages clean), until the cache of the
+    // file is dropped (forget_cache).
+    lost_op
   } kind = write_op;
   std::string path;                // the file (the directory for sync_directory; the old name of a rename)
   std::string to;                  // the new name of a rename
@@ -55,15 +60,31 @@ struct crash_op {
 // The recorder: the memory disk the run works on, its content before the
 // run, and the operations so far. Must outlive the table made over it,
 // whose layer is `memory`, the memory disk's table.
+// `refuse_sync`, when not 0, is the number of the sync (counted over the
+// run's syncs, from 1) that the device refuses: it fails with an I/O error
+// and its file's writes since the last sync are lost (lost_op).
 struct crash_recorder : disk_layer {
   memory_disk* disk = nullptr;
   memory_disk start;
   std::vector<crash_op> ops;
   disk_interface memory;
+  std::size_t refuse_sync = 0;
+  std::size_t syncs = 0;
 };
 
 // Starts recording over `m`, whose present content is the start.
 disk_interface crash_disk_interface(crash_recorder& r, memory_disk& m);
+
+// Goes on recording over `m` after the operations already recorded: a
+// second run after a first one, on what the first left in the cache (which
+// `m` holds), the first run's operations still pending where unsynced.
+disk_interface crash_disk_interface_after(crash_recorder& r, memory_disk& m);
+
+// What the system's cache shows after the first `done` operations: every
+// write, truncation and name operation applied in order, synced or not
+// (what a run killed there leaves for the next run to read). Lost writes
+// are still shown: only forget_cache drops them.
+memory_disk crash_cache_after(const crash_recorder& r, std::size_t done);
 
 // The choices a power cut after the first `done` operations leaves open, as
 // a list of dimensions: choice i takes a value below `options[i]`.

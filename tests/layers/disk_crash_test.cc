@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "crash_check.h"
+#include "pass.h"
 
 namespace {
 
@@ -114,6 +115,45 @@ TEST(PowerCut, ManyMovesSampledStatesHeal) {
   const crash_check_report r = check_power_cuts(crash_game(moving, true), wrap, o);
   print("72 moves sampled", r);
   EXPECT_EQ(r.failed, 0u) << failures(r);
+}
+
+// A run after one that failed: killed after each of its operations in
+// turn, or with each of its syncs refused by the device (the writes since
+// the file's last sync lost while the cache still shows them). The rerun
+// reads what the disk holds, not the cache, and syncs both ship files
+// before its success even where it moves nobody: uncut it gives the clean
+// files, and no cut of it leaves its success over files that are not
+// clean, or a state that a third run does not heal. Every state of every
+// cut enumerated, at 512-byte sectors.
+TEST(PowerCut, ARunAfterAKilledOrRefusedOneEveryStateHeals) {
+  const memory_disk game = crash_game({2, 5, 100}, false);
+  memory_disk counted = game;
+  crash_recorder rec;
+  ASSERT_EQ(rimwrap_run(crash_disk_interface(rec, counted), process_stderr, 5,
+                        std::vector<const char*>{"rimwrap", "game", "2000", "2000", "1000"}.data()),
+            0);
+  const std::size_t ops = rec.ops.size();
+  const std::size_t syncs = rec.syncs;  // those the device could refuse
+  std::uint64_t states = 0, failed = 0;
+  std::string shown;
+  for (std::size_t k = 1; k <= ops; ++k) {
+    const crash_check_report r = check_power_cuts_after(game, wrap, {k, 0}, {});
+    states += r.states;
+    failed += r.failed;
+    if (!r.failures.empty() && shown.size() < 2000)
+      shown += "killed after " + std::to_string(k) + ": " + failures(r);
+  }
+  for (std::size_t n = 1; n <= syncs; ++n) {
+    const crash_check_report r = check_power_cuts_after(game, wrap, {0, n}, {});
+    states += r.states;
+    failed += r.failed;
+    if (!r.failures.empty() && shown.size() < 2000)
+      shown += "sync " + std::to_string(n) + " refused: " + failures(r);
+  }
+  std::cout << "[ info ] a run after a killed or refused one: " << ops << " kill points, " << syncs
+            << " refused syncs, " << states << " states of the rerun's cuts, " << failed << " broken\n";
+  EXPECT_EQ(failed, 0u) << shown;
+  EXPECT_GT(states, ops) << "the states of the cuts were enumerated";
 }
 
 // Slot 154's warp and waypoint lie in another 4096-byte sector than its
