@@ -195,6 +195,47 @@ TEST(PowerCut, RimwrapRunAgainHealsAndSuccessMeansTheFilesAreThere) {
   }
 }
 
+// A run killed before its last record write, or one in the middle, then a
+// rerun that finishes and says so, then a power cut at once: the rerun's
+// success message must stand over the files of a clean run on the disk,
+// though the killed run's writes sat unsynced in the cache and the rerun
+// found some ships already on the rim; and a third run heals the copy.
+TEST(PowerCut, ARerunAfterAKilledRunIsOnTheDiskWhenItSaysSo) {
+  const std::string why = unavailable();
+  if (!why.empty()) GTEST_SKIP() << why;
+  hang_guard guard(600);
+  temp_dir d;
+  const clean_run clean = make_clean_run(d);
+  const std::string made = make_image(d / "disk.img");
+  if (!made.empty()) GTEST_SKIP() << "skipped: " << made;
+  mounted_image disk(d / "disk.img", d / "mnt");
+  if (!disk.mounted) GTEST_SKIP() << "skipped: " << disk.error;
+  int point = 0;
+  for (const std::size_t stop : {clean.writes, clean.writes / 2 + 1}) {
+    const std::string game = disk.path + "/again" + std::to_string(++point);
+    const run_result s = run_rimview({"sample", game, "--seed", seed});
+    ASSERT_EQ(s.exit_code, 0) << s;
+    sync_file_system(disk.path);
+    const std::string what = "killed before write " + std::to_string(stop) + ", run again, then cut";
+    const run_result killed =
+        run_rimwrap(args_for(game, rim_numbers), with_fault("kill:" + std::to_string(stop)));
+    EXPECT_TRUE(killed_by_fault_hook(killed)) << what << killed;
+    const run_result rerun = run_rimwrap(args_for(game, rim_numbers));
+    ASSERT_EQ(rerun.exit_code, 0) << what << rerun;
+    copy_as_after_a_power_cut(disk.image, d / "copy.img");
+    mounted_image copy(d / "copy.img", d / "copy");
+    ASSERT_TRUE(copy.mounted) << copy.error;
+    const std::string there = copy.path + "/again" + std::to_string(point);
+    if (says_done(log_in(there))) {
+      EXPECT_EQ(difference(clean.after, files_in(there)), "")
+          << what << ": success over files not on the disk";
+    }
+    const run_result third = run_rimwrap(args_for(there, rim_numbers));
+    EXPECT_EQ(third.exit_code, 0) << what << third;
+    EXPECT_FILES(there, clean.after, what << ": run a third time");
+  }
+}
+
 // A copy taken as soon as `rimview sample` has returned, and one a moment
 // later, holds the whole sample or no file of it: never a ship file cut
 // short or empty under its own name.
