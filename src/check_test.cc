@@ -11,13 +11,6 @@
 
 namespace {
 
-memory_disk game_in_memory(const universe& u) {
-  memory_disk m;
-  m.files["game/ship.hst"] = u.ship_file();
-  m.files["game/shipxy.hst"] = u.shipxy_file();
-  return m;
-}
-
 // The cases: how the game is changed, the line expected (empty: none but
 // the verdict), whether it is a problem, and rimwrap's exit code then.
 TEST(CheckFindings, InMemoryAgreeWithRimwrap) {

@@ -198,8 +198,8 @@ bool posix_sync(void* context, disk_file& f) {
 // A directory that lies elsewhere than the current one is named by the
 // path; "" is the current directory. File systems that cannot sync a
 // directory (EINVAL) have nothing to make durable there.
-bool posix_sync_directory(void* context, const std::string& dir) {
-  const int fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+bool sync_directory_at(void* context, int at, const char* path) {
+  const int fd = openat(at, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return failed_with(context, errno);
   int r;
   do {
@@ -208,6 +208,10 @@ bool posix_sync_directory(void* context, const std::string& dir) {
   const int error = errno;
   close(fd);
   return r == 0 || error == EINVAL || failed_with(context, error);
+}
+
+bool posix_sync_directory(void* context, const std::string& dir) {
+  return sync_directory_at(context, AT_FDCWD, dir.empty() ? "." : dir.c_str());
 }
 
 // flock, polled every 10 ms, so that the wait is bounded and no signal is
@@ -347,21 +351,13 @@ disk_entry posix_examine(void* context, const std::string& path, bool follow_lin
   return e;
 }
 
-// The directory itself, opened for reading so that it can be synced or
-// listed: a directory opened by open_directory() may be only a place
-// (O_PATH), which can be neither.
+// The directory itself, opened for reading so that it can be listed (or,
+// by sync_directory_at, synced): a directory opened by open_directory()
+// may be only a place (O_PATH), which can be neither.
 int open_listing(const disk_file& dir) { return openat(fd_of(dir), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
 
 bool posix_sync_directory_in(void* context, const disk_file& dir) {
-  const int fd = open_listing(dir);
-  if (fd < 0) return failed_with(context, errno);
-  int r;
-  do {
-    r = fsync(fd);
-  } while (r != 0 && errno == EINTR);
-  const int error = errno;
-  close(fd);
-  return r == 0 || error == EINVAL || failed_with(context, error);
+  return sync_directory_at(context, fd_of(dir), ".");
 }
 
 bool list_open_directory(void* context, const disk_file& dir, std::vector<std::string>& names) {

@@ -20,13 +20,6 @@ const std::string write_ship = msg::write_ship;
 const std::string write_shipxy = msg::write_shipxy;
 const std::string no_ship = std::string(msg::no_ship) + msg::aborted;
 
-memory_disk game_in_memory(const universe& u) {
-  memory_disk m;
-  m.files["game/ship.hst"] = u.ship_file();
-  m.files["game/shipxy.hst"] = u.shipxy_file();
-  return m;
-}
-
 int run(const disk_interface& disk, const std::vector<std::string>& args) {
   std::vector<const char*> argv = {"rimwrap"};
   for (const std::string& a : args) argv.push_back(a.c_str());

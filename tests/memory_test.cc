@@ -32,17 +32,6 @@
 
 namespace {
 
-memory_disk game_in_memory(const universe& u) {
-  memory_disk m;
-  m.files[compose_path("game", ship_file_name)] = u.ship_file();
-  m.files[compose_path("game", shipxy_file_name)] = u.shipxy_file();
-  return m;
-}
-
-game_files files_of(memory_disk& m) {
-  return {m.files[compose_path("game", ship_file_name)], m.files[compose_path("game", shipxy_file_name)]};
-}
-
 // The outcome of work run under the guard with allocation `fail_at`
 // failing: its exit code, what it said on standard error, and how many
 // allocations it made.

@@ -12,6 +12,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "paths.h"
+
 temp_dir::temp_dir() {
   const char* base = std::getenv("TMPDIR");
   std::string pattern =
@@ -183,4 +185,15 @@ std::string first_difference(const bytes& expected, const bytes& actual) {
     return os.str();
   }
   return "";
+}
+
+memory_disk game_in_memory(const universe& u) {
+  memory_disk m;
+  m.files[compose_path("game", ship_file_name)] = u.ship_file();
+  m.files[compose_path("game", shipxy_file_name)] = u.shipxy_file();
+  return m;
+}
+
+game_files files_of(memory_disk& m) {
+  return {m.files[compose_path("game", ship_file_name)], m.files[compose_path("game", shipxy_file_name)]};
 }

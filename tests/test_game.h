@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "disk_memory.h"
 #include "pass_model.h"
 #include "records.h"
 
@@ -110,5 +111,10 @@ inline constexpr bool under_address_sanitizer = __has_feature(address_sanitizer)
 #else
 inline constexpr bool under_address_sanitizer = false;
 #endif
+
+// A game in memory, in the directory "game", as the memory disk holds it
+// (the page's and the in-process tests' disk), and its two files read back.
+memory_disk game_in_memory(const universe& u);
+game_files files_of(memory_disk& m);
 
 #endif  // RIMWRAP_TEST_GAME_H

@@ -27,17 +27,6 @@
 
 namespace {
 
-memory_disk game_in_memory(const universe& u) {
-  memory_disk m;
-  m.files[compose_path("game", ship_file_name)] = u.ship_file();
-  m.files[compose_path("game", shipxy_file_name)] = u.shipxy_file();
-  return m;
-}
-
-game_files files_of(memory_disk& m) {
-  return {m.files[compose_path("game", ship_file_name)], m.files[compose_path("game", shipxy_file_name)]};
-}
-
 // rimwrap_run as rimwrap's main calls it, with `args` after the program's
 // name; what it said on standard error is kept.
 seen_run run_rimwrap_in(memory_disk& m, const disk_interface& disk, const std::vector<std::string>& args) {
