@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "escape.h"
+#include "game_shape.h"
 #include "listing.h"
 #include "messages.h"
 #include "paths.h"
@@ -397,6 +398,11 @@ check_report check_game(const disk_interface& disk, const check_probes& probes, 
     }
     const std::int16_t count = sb.size() >= ship_header_size ? load_i16(sb.data()) : 0;
     check_records(c, paths[0], paths[1], ships, positions, count);
+    // Whether the files can be a game at all (game_shape.h).
+    for (const shape_finding& f : game_shape({measured_length(disk, paths[0], sb.size()), sb},
+                                             {measured_length(disk, paths[1], bytes[1].size()), bytes[1]}))
+      c.report.findings.push_back({f.severity == shape_severity::problem,
+                                   f.file == ship_file_name ? paths[0] : paths[1], f.cause, f.remedy});
     if (rim) {
       if (ships.size() > positions.size()) ships.resize(positions.size());
       const listing l = make_listing(ships, rim);
