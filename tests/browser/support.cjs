@@ -64,13 +64,15 @@ function sampleGame(seed) {
 // A browser of its own (a fresh profile, nothing in the background) and a
 // page of the built rimview.html, opened from disk, with every request it
 // makes recorded; the page's own file is the only one it may load.
-async function openPage({ initScript, ready = true, deviceScaleFactor = 1 } = {}) {
+// `context`: more settings of the browser's context (a phone's viewport and
+// touch, a colour scheme).
+async function openPage({ initScript, ready = true, deviceScaleFactor = 1, context: more = {} } = {}) {
   const browser = await chromium.launch({
     executablePath: config.chromium,
     args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
            '--disable-component-update', '--disable-sync'],
   });
-  const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1400, height: 1000 }, deviceScaleFactor });
+  const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1400, height: 1000 }, deviceScaleFactor, ...more });
   const pageUrl = 'file://' + config.page;
   const requests = [];
   const errors = [];

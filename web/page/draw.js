@@ -141,13 +141,27 @@ function rowOfSlot(slot) {
   return -1;
 }
 
+// The widest line of the legend, in CSS pixels, kept while its words stay.
+let widest = { key: null, width: 0 };
+function legendWidth() {
+  const key = state.legend.map((l) => l.kind + l.words).join('\n');
+  if (widest.key === key) return widest.width;
+  let w = 0;
+  for (const l of state.legend) {
+    ctx.font = `${l.kind === 'bold' ? 'bold ' : ''}${L.LEGEND_PX}px sans-serif`;
+    w = Math.max(w, ctx.measureText(l.words).width + (l.kind === 'mark' ? 18 : 0));
+  }
+  widest = { key, width: w };
+  return w;
+}
+
 // The whole map, at the device's pixel ratio.
 function draw() {
   if (!state.frame || !state.ships) return;
   const look = part.module.look(L.dark());
   mapBox.classList.add('loaded');
   const width = mapBox.clientWidth;
-  const lay = L.place(width, state.frame, state.legend, state.zoom);
+  const lay = L.place(width, state.frame, state.legend, state.zoom, legendWidth());
   const ratio = window.devicePixelRatio || 1;
   const w = Math.round(width * ratio), h = Math.round(lay.height * ratio);
   if (canvas.width !== w || canvas.height !== h) {

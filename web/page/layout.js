@@ -30,14 +30,15 @@ const LABEL_PX = 11, LEGEND_PX = 13;
 const ZOOM_MAX = 40;
 
 // Where things go on a canvas `width` CSS pixels wide: the plot in the
-// frame's proportions, the axes' labels, and the legend to the right, or
+// frame's proportions, the axes' labels, and the legend (its widest line
+// `legendWidth` pixels) to the right, or
 // below it, whichever leaves the larger plot. On a wide screen the map is
 // no taller than the window, so that it stays in view beside the table;
 // on a narrow one (a phone, a page zoomed to 200 %) the plot takes the
 // pane's width.
-function place(width, frame, legend, zoom) {
+function place(width, frame, legend, zoom, legendWidth) {
   const left = 52, top = 12, bottom = 24, right = 12;
-  const legendW = 260;
+  const legendW = Math.ceil(legendWidth) + 36;  // its widest line, and the gaps about it
   const legendH = legend.reduce((h, l) => h + l.height, 0) + 14;
   const spanX = frame.hi_x - frame.lo_x, spanY = frame.hi_y - frame.lo_y;
   const sticky = window.matchMedia('(min-width: 1100px)').matches;
@@ -50,7 +51,7 @@ function place(width, frame, legend, zoom) {
     const tallest = Math.max(240, window.innerHeight - 170 - top - bottom - (beside ? 0 : legendH));
     return Math.min(s, tallest / spanY);
   };
-  const wide = width >= 640 && (sticky ? scale(true) >= scale(false) : width >= 900);
+  const wide = width - left - right - legendW >= 240 && (sticky ? scale(true) >= scale(false) : width >= 900);
   const s = scale(wide);
   const plotW = spanX * s, plotH = spanY * s;
   const at = wide ? { x: left + plotW + 24, y: top + 14 } : { x: left, y: top + plotH + bottom + 18 };
@@ -98,4 +99,4 @@ function panned(zoom, frame, dx, dy) {
 const darkQuery = window.matchMedia('(prefers-color-scheme: dark)');
 const dark = () => darkQuery.matches;
 
-return { forget, measure, place, px, py, gx, gy, gamePoint, inPlot, zoomed, panned, dark, darkQuery, current: () => layout };
+return { LEGEND_PX, forget, measure, place, px, py, gx, gy, gamePoint, inPlot, zoomed, panned, dark, darkQuery, current: () => layout };

@@ -32,7 +32,9 @@ function showTip() {
     const p = part.follow.spot(i);
     x = L.px(p.x), y = L.py(p.y);
   }
-  tip.style.left = Math.max(0, Math.min(x + 12, lay.width - tip.offsetWidth)) + 'px';
+  // Beside the pointer, on its left where the right has no room.
+  const w = tip.offsetWidth;
+  tip.style.left = Math.max(0, x + 12 + w <= lay.width ? x + 12 : x - 12 - w) + 'px';
   tip.style.top = y + 14 + 'px';
 }
 function hideTip() {

@@ -176,8 +176,8 @@ function staleness() {
   document.body.classList.toggle('stale', stale);
   const rim = state.rim;
   show(ui.stale, stale
-    ? `The map, the table and the check below are of the last rim rimview took (x ${rim.x}, y ${rim.y}, radius ${rim.r}), ` +
-      `not of the fields: ${state.fieldError}. The downloads are off until the field is mended.`
+    ? `The map, the table and the check on show are of the last rim rimview took (x ${rim.x}, y ${rim.y}, radius ${rim.r}), ` +
+      'not of the fields: one of them holds what rimview refuses. The downloads are off until it is mended.'
     : '');
 }
 
