@@ -41,7 +41,8 @@ function refresh() {
     setText(ui.shipxy, 'Wrapped ' + state.game.shipxy);
   }
   setText(ui.why, offWrapped || offView ||
-    `The downloads are of the rim shown, ${rimWords(state.rim)}: the wrapped game holds ship.hst, shipxy.hst and rimwrap.log of one run.`);
+    'The downloads are of the rim shown on the map and in the table; the wrapped game holds ship.hst, shipxy.hst and ' +
+    'rimwrap.log of one run, with a stamp of its rim and files.');
 }
 
 function offer(name, bytes, type) {

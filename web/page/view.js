@@ -150,7 +150,6 @@ function update(how = {}) {
   const t3 = performance.now();
   timings.push({ module: t1 - t0, map: t2 - t1, table: t3 - t2 });
   if (timings.length > 1000) timings.shift();
-  part.check.refresh(texts);
   part.downloads.refresh();
   restLater();
   if (state.pointed >= 0 || state.keyShip >= 0) part.pointer.showTip();
@@ -181,8 +180,10 @@ function staleness() {
     : '');
 }
 
-// When input rests: the whole table at once (well within 200 ms of the
-// last input). The map's frame waits for the input to end (settle).
+// When input rests: the whole table and the check at once (well within
+// 200 ms of the last input; the check reads the files whole, too much for
+// every frame of a drag). The map's frame waits for the input to end
+// (settle).
 let tableTimer = 0;
 function restLater() {
   document.body.dataset.pending = 'true';
