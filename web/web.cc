@@ -5,9 +5,12 @@
 // listing for the table and the CSV, the map's frame, paint, legend and
 // tooltips for the canvas the page draws, render_map for the SVG and
 // rimwrap_run for the wrapped files, check_game for the findings on the
-// files chosen. Numbers go to the page as arrays in the
-// module's memory, which the page reads in place. Built only for
-// WebAssembly.
+// files chosen, parse_rim for every number the page takes from its fields.
+// Numbers go to the page as arrays in the module's memory, which the page
+// reads in place by the names given here (web_ship_fields,
+// web_frame_fields). Every function marked EMSCRIPTEN_KEEPALIVE is one the
+// page may call: page.cmake reads the list of them from this file. Built
+// only for WebAssembly.
 #include <emscripten/emscripten.h>
 
 #include <cstdint>

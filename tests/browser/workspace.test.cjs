@@ -61,18 +61,15 @@ const findingsOf = (page) => page.evaluate(() => ({
   verdict: document.getElementById('verdict').textContent,
 }));
 
-// A zip's members, read by Python's zipfile (not the page's own code),
-// which also checks every member's CRC.
+// A zip's members in their order, read by Info-ZIP's unzip (not the page's
+// own code), which also tests every member's CRC.
 function unzip(bytes) {
   const file = path.join(tempDir(), 'got.zip');
   fs.writeFileSync(file, bytes);
-  const r = spawnSync('python3', ['-c', `
-import base64, json, sys, zipfile
-z = zipfile.ZipFile(sys.argv[1])
-assert z.testzip() is None
-print(json.dumps([[i.filename, base64.b64encode(z.read(i)).decode()] for i in z.infolist()]))`, file], { encoding: 'utf8' });
-  assert.equal(r.status, 0, r.stderr);
-  return JSON.parse(r.stdout).map(([name, b64]) => [name, Buffer.from(b64, 'base64')]);
+  const tested = spawnSync('unzip', ['-tq', file], { encoding: 'utf8' });
+  assert.equal(tested.status, 0, tested.stdout + tested.stderr);
+  const names = spawnSync('unzip', ['-Z1', file], { encoding: 'utf8' }).stdout.trimEnd().split('\n');
+  return names.map((name) => [name, spawnSync('unzip', ['-p', file, name]).stdout]);
 }
 
 // Files dropped on the page as a browser drops them: File objects in a
@@ -219,6 +216,8 @@ test('no garbage taken as a game: random bytes are a problem, never offered wrap
   fs.writeFileSync(path.join(dir, 'ship.hst'), noise);
   fs.copyFileSync(path.join(good, 'shipxy.hst'), path.join(dir, 'shipxy.hst'));
   await loadFiles(page, gameFiles(dir));
+  // Off from the moment the files are read, not only once input rests.
+  assert.equal(await page.evaluate(() => document.getElementById('get-game').disabled), true, 'the wrapped game of garbage, at once');
   await setRim(page, 2000, 2000, 1000);
   const native = nativeCheck(dir, [2000, 2000, 1000]);
   if (native) {

@@ -62,6 +62,10 @@ async function gameChosen(files) {
   setText(ui.held, 'Shown: ' + part.files.describe(files) + '.');
   document.body.dataset.game = files.map((f) => f.name).join(' ');
   update({ settle: true });
+  // The check at once, not when input rests: its problems decide whether
+  // anything wrapped is offered, from the first moment.
+  part.check.refresh(part.fields.read().texts);
+  part.downloads.refresh();
 }
 
 // A choice refused (not a game, two files for one role, no file of a
