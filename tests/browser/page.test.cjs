@@ -913,7 +913,11 @@ test('the rows in view follow an input at once, the whole table once input rests
   assert.equal(seen.pending, 'true', 'read before input rests');
   assert.ok(seen.rows.length >= 10, `${seen.rows.length} rows in view`);
   const bySlot = new Map(want.rows.map((r) => [r[0], r]));
-  for (const r of seen.rows) assert.deepEqual(r, bySlot.get(r[0]), `slot ${r[0]} in view`);
+  const b = want.header.indexOf('beyond');
+  for (const r of seen.rows) {
+    const csv = r.map((cell, c) => (c === b ? { yes: '1', no: '0' }[cell] : cell));
+    assert.deepEqual(csv, bySlot.get(r[0]), `slot ${r[0]} in view`);
+  }
   await rested(page);
   assert.deepEqual((await tableOf(page)).rows, want.rows);
 });

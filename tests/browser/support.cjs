@@ -119,14 +119,16 @@ async function rested(page) {
   await page.waitForFunction(() => document.body.dataset.pending === undefined);
 }
 
-// The page's table: its header and rows, cell by cell, in the order shown.
+// The page's table: its header and rows, cell by cell, in the order shown,
+// as the CSV has them: the page shows the column "beyond" as yes and no
+// (which must be all it shows there), the CSV as 1 and 0.
 async function tableOf(page) {
   return page.evaluate(() => {
     const t = document.getElementById('ships');
-    return {
-      header: Array.from(t.tHead.rows[0].cells).map((c) => c.textContent),
-      rows: Array.from(t.tBodies[0].rows).map((r) => Array.from(r.cells).map((c) => c.textContent)),
-    };
+    const header = Array.from(t.tHead.rows[0].cells).map((c) => c.textContent);
+    const b = header.indexOf('beyond');
+    const csv = (text, c) => (c !== b ? text : text === 'yes' ? '1' : text === 'no' ? '0' : `not yes or no: ${text}`);
+    return { header, rows: Array.from(t.tBodies[0].rows).map((r) => Array.from(r.cells).map((c, i) => csv(c.textContent, i))) };
   });
 }
 

@@ -12,6 +12,9 @@ const onlyBeyond = document.getElementById('only-beyond');
 
 const view = { header: [], rows: [], sortColumn: 0, sortDown: false };
 const beyondColumn = () => view.header.indexOf('beyond');
+// A cell as the table shows it: the CSV's value, but "yes" and "no" for
+// whether the ship is beyond the rim (the CSV's 1 and 0).
+const shownAs = (c, value, b) => (c === b ? (value === '1' ? 'yes' : value === '0' ? 'no' : value) : value);
 // Which columns hold numbers, sorted as numbers: the listing says.
 const numeric = (column) => call('column_is_number', column) === 1;
 
@@ -62,7 +65,7 @@ function now() {
     const cells = text('row', i).split('\t');
     const old = view.rows[i];
     if (!old) continue;
-    for (let c = 0; c < cells.length; c++) if (cells[c] !== old[c]) texts[k][c].data = cells[c];
+    for (let c = 0; c < cells.length; c++) if (cells[c] !== old[c]) texts[k][c].data = shownAs(c, cells[c], b);
     if (b >= 0 && cells[b] !== old[b]) tbody.rows[k].classList.toggle('beyond', cells[b] === '1');
     view.rows[i] = cells;
   }
@@ -114,7 +117,7 @@ function render() {
     for (const i of order) {
       const r = view.rows[i];
       html += b >= 0 && r[b] === '1' ? '<tr class="beyond" tabindex="-1">' : '<tr tabindex="-1">';
-      for (const cell of r) html += '<td>' + escapeHtml(cell) + '</td>';
+      r.forEach((cell, c) => (html += '<td>' + escapeHtml(shownAs(c, cell, b)) + '</td>'));
       html += '</tr>';
     }
     tbody.innerHTML = html;
@@ -126,7 +129,10 @@ function render() {
   } else {
     for (let k = 0; k < order.length; k++) {
       const r = view.rows[order[k]], cells = texts[k];
-      for (let c = 0; c < r.length; c++) if (cells[c].data !== r[c]) cells[c].data = r[c];
+      for (let c = 0; c < r.length; c++) {
+        const t = shownAs(c, r[c], b);
+        if (cells[c].data !== t) cells[c].data = t;
+      }
       if (b >= 0) trs[k].classList.toggle('beyond', r[b] === '1');
     }
   }
