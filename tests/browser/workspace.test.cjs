@@ -540,6 +540,7 @@ test('dark, 200 % and print: their layout rules; axe-core finds nothing in any s
     for (let i = 1; i < xs.length; i++) assert.ok(xs[i] - xs[i - 1] >= widest, `x labels ${m.labels.x.map(([, l]) => l)} at ${xs}`);
     assert.ok(m.labels.x.length >= 2);
     await shoot(z, 'rimview-200.png');
+    assert.deepEqual(await axeOf(z), [], '200 %');
     assert.deepEqual(zoomed.errors, []);
   } finally {
     await zoomed.browser.close();
