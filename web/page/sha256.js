@@ -1,7 +1,8 @@
 // SHA-256 (FIPS 180-4) of bytes, as lower-case hex: the stamp names each
 // file by it, so that a host can tell the files of one wrap from others'.
-// Written out here, as the page may ask nothing of the network and
-// crypto.subtle is not offered to pages opened from disk everywhere.
+// Written out here, so that a stamp is made in one step with nothing the
+// page might lack: crypto.subtle answers only later (a promise) and only in
+// what the browser counts as a secure context.
 const K = new Uint32Array([
   0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
   0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
