@@ -7,6 +7,7 @@
 #include "admission.h"
 #include "escape.h"
 #include "game.h"
+#include "game_shape.h"
 #include "listing.h"
 #include "messages.h"
 #include "number_args.h"
@@ -459,6 +460,11 @@ void check_game_files(checker& c, const std::optional<coord>& rim) {
     game_records g = decode_game(bytes[0], bytes[1]);
     std::vector<ship>& ships = g.ships;
     check_records(c, paths[0], paths[1], ships, g.positions, g.count);
+    // Whether the files can be a game at all (game_shape.h).
+    for (const shape_finding& f : game_shape({measured_length(disk, paths[0], bytes[0].size()), bytes[0]},
+                                             {measured_length(disk, paths[1], bytes[1].size()), bytes[1]}))
+      c.report.findings.push_back({f.severity == shape_severity::problem,
+                                   f.file == ship_file_name ? paths[0] : paths[1], f.cause, f.remedy});
     if (rim) {
       if (ships.size() > g.positions.size()) ships.resize(g.positions.size());
       const listing l = make_listing(ships, rim);

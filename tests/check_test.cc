@@ -419,4 +419,82 @@ TEST(Check, UsageErrorsAreExitCodeTwo) {
   EXPECT_EQ(h.out.rfind(target_text("usage: rimview check DIR [X Y RADIUS]\n"), 0), 0u) << h;
 }
 
+// ---------------------------------------------------------------------------
+// Files that cannot be a game, and games with more than their 500 slots:
+// check's finding and exit code, then what rimwrap does on the same files,
+// which must be what the finding says it would do.
+
+// `n` bytes of splitmix64 output, the same on every host.
+bytes noise(std::size_t n, std::uint64_t seed) {
+  bytes b(n);
+  for (auto& x : b) {
+    std::uint64_t z = (seed += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    x = static_cast<std::uint8_t>(z ^ (z >> 31));
+  }
+  return b;
+}
+
+TEST(Check, FilesThatCannotBeAGameAreAProblemAndSayWhatRimwrapWouldDo) {
+  const struct {
+    const char* name;
+    void (*breaks)(const std::string& game);
+    int code;
+    std::string line;
+  } cases[] = {
+      {"2 MiB of random bytes as ship.hst",
+       [](const std::string& g) { write_file(g + "/ship.hst", noise(2097152, 1)); }, 1,
+       "problem: GAME/ship.hst: cannot be a game of this format: it holds 2097152 bytes where the format has "
+       "53502, 2043650 after slot 500, and "},
+      {"random bytes of the format's length as shipxy.hst",
+       [](const std::string& g) { write_file(g + "/shipxy.hst", noise(4000, 2)); }, 1,
+       "problem: GAME/shipxy.hst: cannot be a game of this format: "},
+      {"a count of 32767",
+       [](const std::string& g) {
+         replace_bytes(g + "/ship.hst", 0, {0xFF, 0x7F});
+       },
+       0,
+       "warning: GAME/ship.hst: its count says 32767, outside 0 to 500: rimwrap reads the first 500 slots "
+       "and "
+       "never looks at the count, leaving it as it is"},
+      {"a ship.hst 1 MiB longer than its 500 slots",
+       [](const std::string& g) {
+         bytes b = read_file(g + "/ship.hst");
+         const bytes tail = noise(1048576, 3);
+         b.insert(b.end(), tail.begin(), tail.end());
+         write_file(g + "/ship.hst", b);
+       },
+       0,
+       "warning: GAME/ship.hst: holds 1102078 bytes where the format has 53502, 1048576 after slot 500: "
+       "rimwrap reads the first 500 slots and never looks at the bytes after slot 500, leaving them as they "
+       "are"},
+  };
+  for (const auto& c : cases) {
+    temp_dir base;
+    const std::string game = base / "game";
+    ASSERT_EQ(run_rimview({"sample", game, "--seed", "1"}).exit_code, 0);
+    c.breaks(game);
+    const run_result r = run_rimview({"check", game, "2000", "2000", "1000"});
+    EXPECT_EQ(r.exit_code, c.code) << c.name << r;
+    EXPECT_NE(r.out.find(target_text(with_game(c.line, target_path(game)))), std::string::npos)
+        << c.name << ": expected " << c.line << r;
+    if (c.code == 1) {
+      EXPECT_NE(r.out.find("rimwrap would still run on it"), std::string::npos) << c.name << r;
+    }
+    // What the finding says rimwrap does: it runs on the first 500 slots,
+    // and the count and every byte after slot 500 stay as they were.
+    const bytes ship_before = read_file(game + "/ship.hst"), xy_before = read_file(game + "/shipxy.hst");
+    const run_result w = run_rimwrap(args_for(game));
+    EXPECT_EQ(w.exit_code, 0) << c.name << w;
+    const bytes ship_after = read_file(game + "/ship.hst"), xy_after = read_file(game + "/shipxy.hst");
+    ASSERT_EQ(ship_after.size(), ship_before.size()) << c.name;
+    ASSERT_EQ(xy_after.size(), xy_before.size()) << c.name;
+    EXPECT_TRUE(std::equal(ship_before.begin(), ship_before.begin() + 2, ship_after.begin())) << c.name;
+    EXPECT_TRUE(std::equal(ship_before.begin() + 53502, ship_before.end(), ship_after.begin() + 53502))
+        << c.name;
+    EXPECT_TRUE(std::equal(xy_before.begin() + 4000, xy_before.end(), xy_after.begin() + 4000)) << c.name;
+  }
+}
+
 }  // namespace

@@ -1,14 +1,21 @@
 // Puts rimview.html together: the page's markup with its style sheet, the
 // Emscripten module (which holds the WebAssembly inside it) and the page's
-// script written into it, so that one file carries everything.
+// script, joined from its modules, written into it, so that one file
+// carries everything.
 //
-//   node assemble.cjs PAGE.html PAGE.css PAGE.js MODULE.js OUT.html
+//   node assemble.cjs PAGE.html PAGE.css MODULE.js OUT.html SCRIPT.js...
+//
+// Each SCRIPT.js is one module of the page: a function body that returns
+// what it offers to the modules after it, which reach it as part.NAME (its
+// file name without .js). They are joined in the order given, inside one
+// closure, so that nothing of the page's lands in the window's globals.
 'use strict';
 const fs = require('fs');
+const path = require('path');
 
-const [html, css, js, moduleJs, out] = process.argv.slice(2);
-if (!out) {
-  console.error('usage: node assemble.cjs PAGE.html PAGE.css PAGE.js MODULE.js OUT.html');
+const [html, css, moduleJs, out, ...scripts] = process.argv.slice(2);
+if (!out || scripts.length === 0) {
+  console.error('usage: node assemble.cjs PAGE.html PAGE.css MODULE.js OUT.html SCRIPT.js...');
   process.exit(2);
 }
 
@@ -27,11 +34,25 @@ function sealed(text) {
   return 'var createRimviewModule = (function (fetch) {\n' + text + '\nreturn createRimviewModule;\n})(undefined);\n';
 }
 
+// The page's modules, each in a function of its own under its name.
+function joined(files) {
+  let text = "'use strict';\n(function () {\nconst part = {};\n";
+  for (const file of files) {
+    const name = path.basename(file, '.js');
+    if (!/^[a-z][a-z0-9_]*$/.test(name)) {
+      console.error(`assemble.cjs: ${file}: a module's name is lower-case letters, digits and _`);
+      process.exit(1);
+    }
+    text += `// ---- ${name}.js\npart.${name} = (function () {\n${fs.readFileSync(file, 'utf8')}\n})();\n`;
+  }
+  return text + '})();\n';
+}
+
 let page = fs.readFileSync(html, 'utf8');
 const parts = {
   '/* rimview.css */': inert(fs.readFileSync(css, 'utf8'), 'style'),
   '/* rimview module */': inert(sealed(fs.readFileSync(moduleJs, 'utf8')), 'script'),
-  '/* rimview.js */': inert(fs.readFileSync(js, 'utf8'), 'script'),
+  '/* rimview.js */': inert(joined(scripts), 'script'),
 };
 for (const [marker, text] of Object.entries(parts)) {
   const at = page.indexOf(marker);

@@ -190,8 +190,9 @@ const line = (name, st) => `${name}: median ${ms(st.median)}, p95 ${ms(st.p95)},
                           table: stats(script.map((t) => t.table)), rest };
     }
     // 500 moving again, scrolled so that the table's first rows are in view
-    // below the map, where an update changes them in its frame.
-    await page.evaluate(() => window.scrollTo(0, document.getElementById('ships').getBoundingClientRect().top + window.scrollY - 700));
+    // (beside the map on a wide screen, below it on a narrow one), where an
+    // update changes them in its frame.
+    await page.evaluate(() => window.scrollTo(0, Math.max(0, document.getElementById('ships').getBoundingClientRect().top + window.scrollY - 700)));
     await page.waitForTimeout(200);
     const low = await page.evaluate(() => window.rimview.toPage(3000, 2000));
     if (low.y < 20 || low.y > 980) throw new Error('the rim is out of view: ' + low.y);
@@ -218,7 +219,7 @@ const line = (name, st) => `${name}: median ${ms(st.median)}, p95 ${ms(st.p95)},
       console.log(`    of which: module ${ms(r.module.median)}, map ${ms(r.map.median)}, table ${ms(r.table.median)} (medians)`);
       console.log(`  last move to the whole table: ${ms(r.rest)}`);
     }
-    console.log(`500 ships beyond the rim, ${inView} rows of the table in view below the map:`);
+    console.log(`500 ships beyond the rim, ${inView} rows of the table in view with the map:`);
     console.log('  ' + line('input to the frame painted', withRows));
     console.log('  ' + line('the page\'s script for an update', stats(rowsScript.map((t) => t.module + t.map + t.table))));
     console.log(line('a bare canvas page, 500 ships drawn: input to the frame painted', bareShown));

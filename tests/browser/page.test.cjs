@@ -51,7 +51,7 @@ function drawnAgainst(page, svg) {
     const problems = [];
     const near = (text, value, within) => Math.abs(Number(text) - value) <= within;
     const index = new Map();
-    for (let i = 0; i < m.ships.length / m.stride; i++) index.set(m.ships[i * m.stride], i);
+    for (let i = 0; i < m.ships.length / m.stride; i++) index.set(m.ships[i * m.stride + m.field.slot], i);
     const marked = doc.querySelectorAll('[id^="slot-"]');
     if (marked.length !== index.size) problems.push(`${marked.length} ships in the picture, ${index.size} drawn`);
     for (const el of marked) {
@@ -60,19 +60,20 @@ function drawnAgainst(page, svg) {
         problems.push(`slot ${slot} not drawn`);
         continue;
       }
-      const n = m.ships.slice(i * m.stride, (i + 1) * m.stride);
+      const row = m.ships.slice(i * m.stride, (i + 1) * m.stride);
+      const n = Object.fromEntries(Object.entries(m.field).map(([name, at]) => [name, row[at]]));
       const title = el.querySelector('title').textContent;
       if (title !== m.tooltips[i]) problems.push(`slot ${slot}: tooltip "${m.tooltips[i]}", title "${title}"`);
       const moving = el.getAttribute('class') === 'move';
-      if (moving !== (n[9] === 1)) problems.push(`slot ${slot}: moving ${n[9]} drawn`);
+      if (moving !== (n.beyond === 1)) problems.push(`slot ${slot}: moving ${n.beyond} drawn`);
       if (!moving) continue;
       const way = el.querySelector('line.way');
       const ends = ['x1', 'y1', 'x2', 'y2'].map((a) => way.getAttribute(a)).join(' ');
-      if (ends !== [n[1], n[2], n[3], n[4]].join(' ')) problems.push(`slot ${slot}: way ${ends}, drawn ${n.slice(1, 5)}`);
+      if (ends !== [n.x, n.y, n.to_x, n.to_y].join(' ')) problems.push(`slot ${slot}: way ${ends}, drawn ${[n.x, n.y, n.to_x, n.to_y]}`);
       const out = el.querySelector('line.out');
       if (m.after !== (out === null)) problems.push(`slot ${slot}: the line to the rim`);
-      if (out && !(near(out.getAttribute('x2'), n[5], 0.0501) && near(out.getAttribute('y2'), n[6], 0.0501)))
-        problems.push(`slot ${slot}: to the rim at ${out.getAttribute('x2')}, ${out.getAttribute('y2')}, drawn ${n[5]}, ${n[6]}`);
+      if (out && !(near(out.getAttribute('x2'), n.exit_x, 0.0501) && near(out.getAttribute('y2'), n.exit_y, 0.0501)))
+        problems.push(`slot ${slot}: to the rim at ${out.getAttribute('x2')}, ${out.getAttribute('y2')}, drawn ${n.exit_x}, ${n.exit_y}`);
     }
     const f = m.moduleFrame;
     const grid = Array.from(doc.querySelectorAll('g.grid line'));
@@ -96,9 +97,9 @@ async function alertText(page, which = 'rim') {
 }
 
 // Writes the files of a case that rimview refuses into a folder of their
-// own, loads them into the page and checks that the page says what `rimview
-// list` says of that folder (its last line, the folder left out), which
-// it returns.
+// own, loads them into the page and checks that the page's message holds
+// what `rimview list` says of that folder (its last line, the folder left
+// out) as its cause; returns the page's message.
 async function loadRefusedFiles(page, c) {
   const dir = path.join(tempDir(), 'game');
   fs.mkdirSync(dir);
@@ -107,8 +108,10 @@ async function loadRefusedFiles(page, c) {
   assert.equal(native.code, 2, c.what);
   const message = native.err.trimEnd().split('\n').pop().replaceAll(dir + '/', '');
   await loadFiles(page, gameFiles(dir));
-  assert.equal(await alertText(page, 'load'), message, c.what);
-  return message;
+  const said = await alertText(page, 'load');
+  assert.match(said, /^Not loaded: .* \(\d[\d,]* bytes, modified /, c.what);
+  assert.ok(said.endsWith(`. They are not a game: ${message.replace(/^rimview: /, '')}.`), `${c.what}: ${said}`);
+  return said;
 }
 
 test('the table, its summary, the CSV and both maps are rimview\'s own, rim after rim', async () => {
@@ -261,14 +264,28 @@ test('bad files and rims bring rimview\'s own message and change nothing else', 
     { what: 'ship.hst too short', files: { 'ship.hst': ship.subarray(0, 1000), 'shipxy.hst': xy } },
     { what: 'shipxy.hst one byte short', files: { 'ship.hst': ship, 'shipxy.hst': xy.subarray(0, 3999) } },
     { what: 'ship.hst one byte short', files: { 'ship.hst': ship.subarray(0, ship.length - 1), 'shipxy.hst': xy } },
-    { what: 'only ship.hst', files: { 'ship.hst': ship } },
-    { what: 'only shipxy.hst', files: { 'SHIPXY.HST': xy } },
     { what: 'a file of another kind', files: { 'ship.hst': Buffer.from('<html>not a game</html>\n'), 'shipxy.hst': xy } },
-    { what: 'other files only', files: { 'notes.txt': Buffer.from('hello'), 'ship.hst.bak': ship } },
   ];
   for (const c of cases) {
     await loadRefusedFiles(page, c);
     assert.deepEqual(await shown(), before, `${c.what} changed the page`);
+  }
+  // Files the page does not take as a game's, in its own words: no file of
+  // a game, or one file of the two (which waits for the other).
+  const dir = tempDir();
+  const write = (name, bytes) => (fs.writeFileSync(path.join(dir, name), bytes), path.join(dir, name));
+  const pageCases = [
+    { what: 'other files only', files: [write('notes.txt', 'hello'), write('ship.hst.bak', ship)],
+      alert: /^Not read: "notes\.txt" and "ship\.hst\.bak" are not ship\.hst or shipxy\.hst, the two files of a game\./ },
+    { what: 'only ship.hst', files: [write('ship.hst', ship)], held: /Still needed: shipxy\.hst of the same game/ },
+    { what: 'only shipxy.hst', files: [write('SHIPXY.HST', xy)], held: /Still needed: ship\.hst of the same game/ },
+  ];
+  for (const c of pageCases) {
+    await loadFiles(page, c.files);
+    if (c.alert) assert.match(await alertText(page, 'load'), c.alert, c.what);
+    if (c.held) assert.match(await page.locator('#held').textContent(), c.held, c.what);
+    assert.deepEqual(await shown(), before, `${c.what} changed the page`);
+    await loadFiles(page, [write('notes.txt', 'hello')]);  // no partial choice left over
   }
   const rims = [['2000', '2000', '-5'], ['40000', '2000', '1000'], ['2000', '', '1000'], ['2000', '2000', '1e3']];
   for (const rim of rims) {
@@ -278,8 +295,7 @@ test('bad files and rims bring rimview\'s own message and change nothing else', 
     await page.getByLabel('X', { exact: true }).fill(rim[0]);
     await page.getByLabel('Y', { exact: true }).fill(rim[1]);
     await page.getByLabel('Radius', { exact: true }).fill(rim[2]);
-    // A number input holds no text that is not a number: rimview is asked
-    // with what the input holds.
+    // The fields hold the text typed, which rimview is asked about.
     const held = await page.evaluate(() => ['x', 'y', 'radius'].map((id) => document.getElementById(id).value));
     const asked = run(config.rimview, ['list', good, ...held]);
     assert.equal(await alertText(page), asked.err.split('\n')[0], rim.join(' '));
@@ -385,8 +401,9 @@ test('the rim set on the map: a click puts the centre, a drag the radius, keys b
 
 // The files of the fuzzers' corpora, as they are and spread over whole
 // files, as ship.hst and shipxy.hst: the page shows what rimview shows of
-// them, a game or its message, and never fails or hangs.
-test('the page takes any bytes as a game and never fails', async () => {
+// them, a game or its message, and never fails or hangs; and whatever
+// rimview check calls a problem is not offered wrapped.
+test('the page takes any bytes and never fails; what check calls a problem is never offered wrapped', async () => {
   const { page } = session;
   const corpus = path.join(__dirname, '..', '..', 'fuzz', 'corpus');
   const inputs = fs.readdirSync(corpus).flatMap((d) => fs.readdirSync(path.join(corpus, d)).map((f) => path.join(corpus, d, f)));
@@ -413,9 +430,16 @@ test('the page takes any bytes as a game and never fails', async () => {
       if (native.code === 0) {
         assert.equal(await alertText(page, 'load'), '', what);
         assert.equal(await page.locator('#summary').textContent(), native.out.trimEnd().split('\n').pop(), what);
+        const check = nativeCheck(dir, [-1234, 777, 300]);
+        if (check) {
+          const off = await page.getByRole('button', { name: 'Download wrapped game' }).isDisabled();
+          assert.equal(off, check.code !== 0, `${what}: check's exit code ${check.code}, the wrapped game ${off ? 'off' : 'on'}`);
+        }
       } else {
         assert.equal(native.code, 2, what);
-        assert.equal(await alertText(page, 'load'), native.err.trimEnd().split('\n').pop().replaceAll(dir + '/', ''), what);
+        const said = await alertText(page, 'load');
+        const cause = native.err.trimEnd().split('\n').pop().replaceAll(dir + '/', '').replace(/^rimview: /, '');
+        assert.ok(said.endsWith(`They are not a game: ${cause}.`), `${what}: ${said}`);
       }
       assert.equal(await page.evaluate(() => 6 * 7), 42, `the page answers after ${what} (alert was "${alertBefore}")`);
     }
@@ -443,14 +467,26 @@ test('the page forbids itself the network', async () => {
   errors.length = 0;
 });
 
-test('on a phone and on a wide screen the map takes the width and every cell holds its text', async () => {
+test('on a phone the map takes the width, on a wide screen it stays in view beside the table; every cell holds its text', async () => {
   const { page } = session;
   await loadFiles(page, gameFiles(sampleGame(4)));
   await setRim(page, 2000, 2000, 1200);
-  for (const [width, height] of [[390, 844], [1400, 1000]]) {
+  for (const [width, height] of [[390, 844], [1280, 800], [1400, 1000], [1920, 1080]]) {
     await page.setViewportSize({ width, height });
+    await page.evaluate(() => window.scrollTo(0, 0));
     const map = await page.locator('#map').boundingBox();
-    assert.ok(map.width >= width / 2 - 50, `at ${width} pixels the map is ${map.width} pixels wide`);
+    const table = await page.locator('.table-scroll').boundingBox();
+    if (width < 760) {
+      assert.ok(map.width >= width - 40, `at ${width} pixels the map is ${map.width} pixels wide`);
+    } else {
+      assert.ok(map.width >= width * 0.4 && map.x > table.x + table.width - 1, `at ${width} pixels: map ${JSON.stringify(map)}, table ${JSON.stringify(table)}`);
+      assert.ok(map.y + map.height <= height, `at ${width} pixels the map ends at ${map.y + map.height}`);
+      // The page scrolled down the table: the map stays in view.
+      await page.evaluate(() => window.scrollTo(0, document.body.scrollHeight));
+      const still = await page.locator('#map').boundingBox();
+      assert.ok(still.y >= 0 && still.y + still.height <= height, `at ${width} pixels, scrolled: ${JSON.stringify(still)}`);
+      await page.evaluate(() => window.scrollTo(0, 0));
+    }
     // No text of the header or of the first rows is wider than its cell.
     const overflowing = await page.evaluate(() => {
       const t = document.getElementById('ships');
@@ -461,13 +497,14 @@ test('on a phone and on a wide screen the map takes the width and every cell hol
   }
 });
 
-// The five downloads: whether each is off, and what the page says of them.
+// The six downloads (the wrapped game, its three files one at a time, the
+// map and the table): whether each is off, and what the page says of them.
 const downloadsState = (page) => page.evaluate(() => ({
   off: Array.from(document.querySelectorAll('.downloads button'), (b) => b.disabled),
   said: document.getElementById('downloads-state').textContent,
   live: document.getElementById('downloads-state').getAttribute('aria-live'),
 }));
-const allOn = [false, false, false, false, false], allOff = [true, true, true, true, true];
+const allOn = Array(6).fill(false), allOff = Array(6).fill(true);
 
 // The files rimwrap leaves in a copy of `dir` with this rim.
 function rimwrapOf(dir, rim) {
@@ -568,7 +605,6 @@ test('a failed load over a good game: its message stays, the old game under a ba
   const ship = fs.readFileSync(path.join(good, 'ship.hst'));
   const xy = fs.readFileSync(path.join(good, 'shipxy.hst'));
   const cases = [
-    { what: 'one file', files: { 'ship.hst': ship } },
     { what: 'a short ship.hst', files: { 'ship.hst': ship.subarray(0, 5000), 'shipxy.hst': xy } },
     { what: 'an empty shipxy.hst', files: { 'ship.hst': ship, 'shipxy.hst': Buffer.alloc(0) } },
     { what: 'the two swapped', files: { 'ship.hst': xy, 'shipxy.hst': ship } },
@@ -652,14 +688,22 @@ test('the rim\'s band: the cursor shows it, a press just off it is no click, a p
     await rested(page);
     assert.equal(await fields(), '2000 2000 1000', `a press ${off} px off the rim`);
   }
-  // A press far from the rim that moves before it is let go.
-  const inside = await toPage(2300, 1800);
+  // A press far from the rim that moves before it is let go pans the map,
+  // and Fit brings the whole frame back.
+  const home = await toPage(2300, 1800);
+  let inside = home;
   await page.mouse.move(inside.x, inside.y);
   await page.mouse.down();
   await page.mouse.move(inside.x + 40, inside.y + 10, { steps: 4 });
   await page.mouse.up();
   await rested(page);
   assert.equal(await fields(), '2000 2000 1000', 'a press that moved');
+  const movedTo = await toPage(2300, 1800);
+  assert.ok(Math.abs(movedTo.x - inside.x - 40) <= 1 && Math.abs(movedTo.y - inside.y - 10) <= 1, 'the map panned with it');
+  await page.getByRole('button', { name: 'Fit' }).click();
+  inside = await toPage(2300, 1800);
+  assert.ok(Math.abs(inside.x - home.x) <= 1 && Math.abs(inside.y - home.y) <= 1, 'Fit brings the whole frame back');
+  assert.equal(await page.evaluate(() => window.rimview.map().zoom), null, 'Fit');
   // The band itself drags, the cursor grabbing meanwhile; a plain click
   // elsewhere puts the centre.
   await page.mouse.move(edge.x + 5, edge.y);
@@ -815,13 +859,9 @@ test('a narrow screen: the legend below the map with text of 11 CSS pixels and m
     // Drawn at the device's pixels, unscaled: a CSS pixel of text is one.
     assert.ok(Math.abs(canvas.pixels / canvas.ratio - canvas.css) <= 1, JSON.stringify(canvas));
     assert.ok(layout.labelPx >= 11 && layout.legendPx >= 11, JSON.stringify(layout));
-    if (width < 640) {
-      assert.equal(layout.wide, false);
-      assert.ok(layout.legend.y > layout.top + layout.plotH, 'the legend below the plot');
-    } else {
-      assert.equal(layout.wide, true);
-      assert.ok(layout.legend.x > layout.left + layout.plotW, 'the legend beside the plot');
-    }
+    if (width < 640) assert.equal(layout.wide, false);
+    if (layout.wide) assert.ok(layout.legend.x > layout.left + layout.plotW, 'the legend beside the plot');
+    else assert.ok(layout.legend.y > layout.top + layout.plotH, 'the legend below the plot');
     // Scrolled to the table's middle, its header stays at the top of the view.
     const seen = await page.evaluate(async () => {
       const t = document.getElementById('ships');
@@ -873,7 +913,11 @@ test('the rows in view follow an input at once, the whole table once input rests
   assert.equal(seen.pending, 'true', 'read before input rests');
   assert.ok(seen.rows.length >= 10, `${seen.rows.length} rows in view`);
   const bySlot = new Map(want.rows.map((r) => [r[0], r]));
-  for (const r of seen.rows) assert.deepEqual(r, bySlot.get(r[0]), `slot ${r[0]} in view`);
+  const b = want.header.indexOf('beyond');
+  for (const r of seen.rows) {
+    const csv = r.map((cell, c) => (c === b ? { yes: '1', no: '0' }[cell] : cell));
+    assert.deepEqual(csv, bySlot.get(r[0]), `slot ${r[0]} in view`);
+  }
   await rested(page);
   assert.deepEqual((await tableOf(page)).rows, want.rows);
 });

@@ -64,13 +64,15 @@ function sampleGame(seed) {
 // A browser of its own (a fresh profile, nothing in the background) and a
 // page of the built rimview.html, opened from disk, with every request it
 // makes recorded; the page's own file is the only one it may load.
-async function openPage({ initScript, ready = true, deviceScaleFactor = 1 } = {}) {
+// `context`: more settings of the browser's context (a phone's viewport and
+// touch, a colour scheme).
+async function openPage({ initScript, ready = true, deviceScaleFactor = 1, context: more = {} } = {}) {
   const browser = await chromium.launch({
     executablePath: config.chromium,
     args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
            '--disable-component-update', '--disable-sync'],
   });
-  const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1400, height: 1000 }, deviceScaleFactor });
+  const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1400, height: 1000 }, deviceScaleFactor, ...more });
   const pageUrl = 'file://' + config.page;
   const requests = [];
   const errors = [];
@@ -117,14 +119,16 @@ async function rested(page) {
   await page.waitForFunction(() => document.body.dataset.pending === undefined);
 }
 
-// The page's table: its header and rows, cell by cell, in the order shown.
+// The page's table: its header and rows, cell by cell, in the order shown,
+// as the CSV has them: the page shows the column "beyond" as yes and no
+// (which must be all it shows there), the CSV as 1 and 0.
 async function tableOf(page) {
   return page.evaluate(() => {
     const t = document.getElementById('ships');
-    return {
-      header: Array.from(t.tHead.rows[0].cells).map((c) => c.textContent),
-      rows: Array.from(t.tBodies[0].rows).map((r) => Array.from(r.cells).map((c) => c.textContent)),
-    };
+    const header = Array.from(t.tHead.rows[0].cells).map((c) => c.textContent);
+    const b = header.indexOf('beyond');
+    const csv = (text, c) => (c !== b ? text : text === 'yes' ? '1' : text === 'no' ? '0' : `not yes or no: ${text}`);
+    return { header, rows: Array.from(t.tBodies[0].rows).map((r) => Array.from(r.cells).map((c, i) => csv(c.textContent, i))) };
   });
 }
 

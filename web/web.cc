@@ -5,13 +5,17 @@
 // listing for the table and the CSV, the map's frame, paint, legend and
 // tooltips for the canvas the page draws, render_map for the SVG and
 // rimwrap_run for the wrapped files, check_game for the findings on the
-// files chosen. Numbers go to the page as arrays in the
-// module's memory, which the page reads in place. Built only for
-// WebAssembly.
+// files chosen, parse_rim for every number the page takes from its fields.
+// Numbers go to the page as arrays in the module's memory, which the page
+// reads in place by the names given here (web_ship_fields,
+// web_frame_fields). Every function marked EMSCRIPTEN_KEEPALIVE is one the
+// page may call: page.cmake reads the list of them from this file. Built
+// only for WebAssembly.
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -32,7 +36,8 @@ namespace {
 // without it, as the page shows them by the names the user gave them.
 constexpr char game_dir[] = "game";
 
-// The numbers of one ship as the page reads them, in this order.
+// The numbers of one ship as the page reads them, in this order; the page
+// reads them by these names (web_ship_fields), never by position.
 enum ship_number {
   n_slot,
   n_x,
@@ -46,6 +51,24 @@ enum ship_number {
   n_beyond,  // 1 when rimwrap moves it
   ship_numbers
 };
+constexpr const char* ship_number_names[] = {"slot",   "x",      "y",      "to_x",  "to_y",
+                                             "exit_x", "exit_y", "colour", "shape", "beyond"};
+static_assert(std::size(ship_number_names) == ship_numbers);
+
+// The head of the frame as the page reads it (fill_frame), by these names;
+// the ticks along x, then along y, follow it.
+enum frame_number { f_lo_x, f_hi_x, f_lo_y, f_hi_y, f_step, f_unit, f_x_ticks, f_y_ticks, frame_numbers };
+constexpr const char* frame_number_names[] = {"lo_x", "hi_x", "lo_y",    "hi_y",
+                                              "step", "unit", "x_ticks", "y_ticks"};
+static_assert(std::size(frame_number_names) == frame_numbers);
+
+// Names by "\t", for the page.
+template <std::size_t n>
+std::string tab_joined(const char* const (&names)[n]) {
+  std::string out;
+  for (const char* name : names) out += (out.empty() ? "" : "\t") + std::string(name);
+  return out;
+}
 
 struct page_state {
   memory_disk staged;       // the files of a load in progress
@@ -65,6 +88,7 @@ struct page_state {
   memory_disk wrapped;      // what rimwrap leaves on a copy of `loaded`
   std::string wrap_errors;  // the lines that run gave for standard error
   std::vector<std::string> wrapped_names;
+  int check_problems = 0;  // of the last web_check
 };
 
 page_state& state() {
@@ -110,32 +134,33 @@ void fill_numbers(page_state& s) {
     const map_point e = map_exit_point(s.rim, r.x, r.y);
     const race_mark m = map_mark_of(r.race);
     const double to_x = r.beyond ? r.to.x : r.x, to_y = r.beyond ? r.to.y : r.y;
-    const double n[ship_numbers] = {static_cast<double>(r.slot),
-                                    static_cast<double>(r.x),
-                                    static_cast<double>(r.y),
-                                    to_x,
-                                    to_y,
-                                    e.x,
-                                    e.y,
-                                    static_cast<double>(m.colour),
-                                    static_cast<double>(m.form),
-                                    r.beyond ? 1.0 : 0.0};
+    double n[ship_numbers];
+    n[n_slot] = r.slot;
+    n[n_x] = r.x;
+    n[n_y] = r.y;
+    n[n_to_x] = to_x;
+    n[n_to_y] = to_y;
+    n[n_exit_x] = e.x;
+    n[n_exit_y] = e.y;
+    n[n_colour] = m.colour;
+    n[n_shape] = static_cast<double>(m.form);
+    n[n_beyond] = r.beyond ? 1.0 : 0.0;
     s.numbers.insert(s.numbers.end(), n, n + ship_numbers);
   }
 }
 
-// The frame as the page reads it: lo_x, hi_x, lo_y, hi_y, step, unit, the
-// number of ticks along x and along y, then the ticks.
+// The frame as the page reads it: its head (frame_number), then the ticks.
 void fill_frame(page_state& s, const map_frame& f) {
   const std::vector<double> tx = map_ticks(f.lo_x, f.hi_x, f.step), ty = map_ticks(f.lo_y, f.hi_y, f.step);
-  s.frame = {f.lo_x,
-             f.hi_x,
-             f.lo_y,
-             f.hi_y,
-             f.step,
-             f.unit,
-             static_cast<double>(tx.size()),
-             static_cast<double>(ty.size())};
+  s.frame.assign(frame_numbers, 0);
+  s.frame[f_lo_x] = f.lo_x;
+  s.frame[f_hi_x] = f.hi_x;
+  s.frame[f_lo_y] = f.lo_y;
+  s.frame[f_hi_y] = f.hi_y;
+  s.frame[f_step] = f.step;
+  s.frame[f_unit] = f.unit;
+  s.frame[f_x_ticks] = static_cast<double>(tx.size());
+  s.frame[f_y_ticks] = static_cast<double>(ty.size());
   s.frame.insert(s.frame.end(), tx.begin(), tx.end());
   s.frame.insert(s.frame.end(), ty.begin(), ty.end());
 }
@@ -153,6 +178,27 @@ std::string legend_text(const listing& l, const coord& rim, map_view view) {
            std::to_string(static_cast<int>(line.height)) + '\t' + line.words + '\n';
   }
   return out;
+}
+
+// The page's paint in a dark theme: the picture's look (map_paint) with the
+// light and dark parts swapped, the race colours and opacities the same.
+// Marks keep their edge, light here, so that every mark stands out from
+// the dark ground and the tint as the dark edge does on the light ones.
+const map_look& dark_paint() {
+  static const map_look look = [] {
+    map_look k = map_paint();
+    k.background = "#15171a";
+    k.outside = "#2c2822";
+    k.grid = "#33373d";
+    k.rim = "#e2e2e2";
+    k.way = "#c6c6c6";
+    k.edge = "#f4f4f4";
+    k.hollow = "#15171a";
+    k.label = "#c9c9c9";
+    k.legend = "#ececec";
+    return k;
+  }();
+  return look;
 }
 
 }  // namespace
@@ -274,7 +320,7 @@ EMSCRIPTEN_KEEPALIVE const std::int32_t* web_rim() { return state().rim_numbers.
 EMSCRIPTEN_KEEPALIVE const char* web_labels() {
   const std::vector<double>& f = state().frame;
   std::string out;
-  for (std::size_t i = 8; i < f.size(); ++i) out += map_tick_label(f[i]) + '\n';
+  for (std::size_t i = frame_numbers; i < f.size(); ++i) out += map_tick_label(f[i]) + '\n';
   return answer(std::move(out));
 }
 EMSCRIPTEN_KEEPALIVE const char* web_legend() {
@@ -293,9 +339,11 @@ EMSCRIPTEN_KEEPALIVE int web_hit(double x, double y, double reach) {
 }
 
 // The map's paint and marks, one "name\tvalue" a line, for the page to draw
-// with the SVG's colours and sizes.
-EMSCRIPTEN_KEEPALIVE const char* web_look() {
-  const map_look& k = map_paint();
+// with the SVG's colours and sizes; `dark` for the page's dark theme.
+// "ring" is the edge drawn around a hollow mark's coloured outline, so that
+// every mark meets the ground with the edge's colour.
+EMSCRIPTEN_KEEPALIVE const char* web_look(int dark) {
+  const map_look& k = dark ? dark_paint() : map_paint();
   const std::pair<const char*, std::string> entries[] = {
       {"background", k.background},
       {"outside", k.outside},
@@ -303,6 +351,7 @@ EMSCRIPTEN_KEEPALIVE const char* web_look() {
       {"rim", k.rim},
       {"way", k.way},
       {"edge", k.edge},
+      {"ring", k.edge},
       {"hollow", k.hollow},
       {"label", k.label},
       {"legend", k.legend},
@@ -320,6 +369,21 @@ EMSCRIPTEN_KEEPALIVE const char* web_look() {
   for (const auto& [name, value] : entries) out += std::string(name) + '\t' + value + '\n';
   for (int i = 0; i < map_colours; ++i) out += "colour" + std::to_string(i) + '\t' + map_colour[i] + '\n';
   return answer(std::move(out));
+}
+
+// The names of the numbers of a ship (web_ships) and of the frame's head
+// (web_frame), in their order, by "\t".
+EMSCRIPTEN_KEEPALIVE const char* web_ship_fields() { return answer(tab_joined(ship_number_names)); }
+EMSCRIPTEN_KEEPALIVE const char* web_frame_fields() { return answer(tab_joined(frame_number_names)); }
+
+// One field of the rim, "x", "y" or "radius", read as rimview reads its
+// arguments: "" when it takes `text`, otherwise rimview's message. The
+// page takes a field's number only through this reading, never its own.
+EMSCRIPTEN_KEEPALIVE const char* web_field(const char* which, const char* text) {
+  const std::string w = which;
+  std::string error;
+  parse_rim(w == "x" ? text : "0", w == "y" ? text : "0", w == "radius" ? text : "0", error);
+  return answer(error);
 }
 
 // What `rimview check` finds in the files last chosen, whether they made a
@@ -340,8 +404,14 @@ EMSCRIPTEN_KEEPALIVE const char* web_check(const char* x, const char* y, const c
   const char* const folder = "the files chosen";
   for (check_finding& f : report.findings)
     f.subject = f.subject == game_dir ? folder : without_dir(f.subject);
+  s.check_problems = 0;
+  for (const check_finding& f : report.findings) s.check_problems += f.blocks;
   return answer(check_text(report, folder));
 }
+
+// The problems of the last web_check: while there is one, nothing wrapped
+// is offered.
+EMSCRIPTEN_KEEPALIVE int web_check_problems() { return state().check_problems; }
 
 // Runs rimwrap on a copy of the game shown, as `rimwrap DIR X Y RADIUS`
 // with the rim of the view shown, never with text the page has not shown,
