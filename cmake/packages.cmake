@@ -12,25 +12,27 @@
 # build-packages/deps/ unless RIMWRAP_MINGW_DEPS and RIMWRAP_WASM_DEPS name
 # finished prefixes (cross/build-deps). The steps themselves are
 # packaging/make-packages; this file only orders them, so that each runs
-# alone with all of RIMWRAP_PACKAGE_JOBS and its log stays whole.
+# alone with all of its jobs (JOBS, or RIMWRAP_PACKAGE_JOBS) and its log
+# stays whole.
 #
 # The same commit gives the same bytes in any folder: SOURCE_DATE_EPOCH is
 # the last commit's time (or the environment's, when it is set).
-set(RIMWRAP_MINGW_DEPS "$ENV{RIMWRAP_MINGW_DEPS}" CACHE PATH "Prefix with GMP and MPFR for MinGW (empty: built here)")
-set(RIMWRAP_WASM_DEPS "$ENV{RIMWRAP_WASM_DEPS}" CACHE PATH "Prefix with GMP and MPFR for WebAssembly (empty: built here)")
-cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
-if(DEFINED ENV{JOBS})
-  set(cores $ENV{JOBS})
-endif()
-set(RIMWRAP_PACKAGE_JOBS ${cores} CACHE STRING "Parallel jobs of each package's build")
 
-set(mingw_deps ${RIMWRAP_MINGW_DEPS})
-if(NOT mingw_deps)
-  set(mingw_deps ${PROJECT_BINARY_DIR}/deps/mingw64)
+# The environment's JOBS and prefixes, when set, are taken at every
+# configure, so that a later run may name others.
+cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+set(RIMWRAP_PACKAGE_JOBS ${cores} CACHE STRING "Parallel jobs of each package's build (the environment's JOBS first)")
+set(jobs ${RIMWRAP_PACKAGE_JOBS})
+if(DEFINED ENV{JOBS})
+  set(jobs $ENV{JOBS})
 endif()
-set(wasm_deps ${RIMWRAP_WASM_DEPS})
-if(NOT wasm_deps)
-  set(wasm_deps ${PROJECT_BINARY_DIR}/deps/wasm)
+set(mingw_deps ${PROJECT_BINARY_DIR}/deps/mingw64)
+if(DEFINED ENV{RIMWRAP_MINGW_DEPS} AND NOT "$ENV{RIMWRAP_MINGW_DEPS}" STREQUAL "")
+  set(mingw_deps $ENV{RIMWRAP_MINGW_DEPS})
+endif()
+set(wasm_deps ${PROJECT_BINARY_DIR}/deps/wasm)
+if(DEFINED ENV{RIMWRAP_WASM_DEPS} AND NOT "$ENV{RIMWRAP_WASM_DEPS}" STREQUAL "")
+  set(wasm_deps $ENV{RIMWRAP_WASM_DEPS})
 endif()
 
 # The packages' date: taken anew at every configure, so that a new commit
@@ -45,10 +47,11 @@ else()
                         "clone: set SOURCE_DATE_EPOCH (seconds since 1970) to date them")
   endif()
 endif()
-message(STATUS "Packages dated SOURCE_DATE_EPOCH=${epoch}, each build with ${RIMWRAP_PACKAGE_JOBS} jobs")
+message(STATUS "Packages dated SOURCE_DATE_EPOCH=${epoch}, each build with ${jobs} jobs; GMP and MPFR in ${mingw_deps} "
+               "and ${wasm_deps}")
 
 set(step ${CMAKE_COMMAND} -E env SOURCE=${PROJECT_SOURCE_DIR} OUT=${PROJECT_BINARY_DIR}
-         WORK=${PROJECT_BINARY_DIR}/work JOBS=${RIMWRAP_PACKAGE_JOBS} SOURCE_DATE_EPOCH=${epoch}
+         WORK=${PROJECT_BINARY_DIR}/work JOBS=${jobs} SOURCE_DATE_EPOCH=${epoch}
          RIMWRAP_MINGW_DEPS=${mingw_deps} RIMWRAP_WASM_DEPS=${wasm_deps}
          ${PROJECT_SOURCE_DIR}/packaging/make-packages)
 # One target a step, in the order each needs: the page goes into every
