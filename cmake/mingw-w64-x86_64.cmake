@@ -4,7 +4,7 @@
 #         -DRIMWRAP_MINGW_DEPS=/path/to/prefix -DBUILD_TESTING=OFF
 #
 # RIMWRAP_MINGW_DEPS is the prefix with the MinGW builds of GMP and MPFR
-# (cross/build-mingw-deps makes it). Every program is linked statically: no
+# (cross/build-deps mingw makes it). Every program is linked statically: no
 # DLL of the compiler, the C++ library or the threads library has to lie
 # beside the .exe.
 set(CMAKE_SYSTEM_NAME Windows)

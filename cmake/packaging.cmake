@@ -23,6 +23,11 @@
 #
 # RIMWRAP_BROWSER_PAGE names a built page (rimview.html) to ship too: in
 # share/rimwrap on Linux and at the top of the Windows zip.
+#
+# The release packages are made all three at once, each with the page and
+# the same bytes from any folder, by `cmake --workflow --preset packages`
+# (cmake/packages.cmake, packaging/make-packages), which runs cpack in a
+# build of each kind and packs its output again, sorted and dated.
 include(GNUInstallDirs)
 
 set(RIMWRAP_MAN_PAGES ${PROJECT_SOURCE_DIR}/man/rimwrap.1 ${PROJECT_SOURCE_DIR}/man/rimview.1)

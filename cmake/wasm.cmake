@@ -5,7 +5,7 @@
 #         -DRIMWRAP_WASM_DEPS=/path/to/prefix
 #
 # RIMWRAP_WASM_DEPS is the prefix with the WebAssembly builds of GMP and
-# MPFR (cross/build-wasm-deps makes it). Only the page is built: its module
+# MPFR (cross/build-deps wasm makes it). Only the page is built: its module
 # holds the same records, geometry, listing, map and record pass as the
 # programs, and reads and writes the game's files in memory.
 find_program(RIMWRAP_EM_CONFIG em-config)

@@ -58,7 +58,9 @@ std::string torn_slots(const ship_pair& state, const ship_pair& before, const sh
       is_before = is_before && state.ships[i] == before.ships[i];
       is_clean = is_clean && state.ships[i] == clean.ships[i];
     }
-    if (!is_before && !is_clean) out += (out.empty() ? "" : " ") + std::to_string(slot);
+    if (is_before || is_clean) continue;
+    if (!out.empty()) out += ' ';
+    out += std::to_string(slot);
   }
   return out;
 }
@@ -74,7 +76,10 @@ std::string describe(const crash_recorder& r, const crash_point& p, const std::v
     text += std::string(" (the last a ") + kinds[last.kind] + " of " + last.path + ")";
   }
   text += ", choices [";
-  for (std::size_t i = 0; i < choice.size(); ++i) text += (i ? " " : "") + std::to_string(choice[i]);
+  for (std::size_t i = 0; i < choice.size(); ++i) {
+    if (i > 0) text += ' ';
+    text += std::to_string(choice[i]);
+  }
   return text + "]: " + what;
 }
 
