@@ -9,15 +9,22 @@
 // strace's fault injection on the shipped binary, and the fault hook of the
 // test build rimwrap_faulty (RIMWRAP_FAULT=kill:N, eio:N or short:N:K). Each
 // test says it is skipped where its mechanism is missing.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <barrier>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -555,6 +562,119 @@ TEST(PowerCut, EveryStateHealsOnTheBuildUnderTest) {
   EXPECT_EQ(r.exit_code, 0) << r;
   EXPECT_NE(r.out.find(target_text("three moves, an old log: ")), std::string::npos) << r;
   std::cout << r.out;
+}
+
+// A racer that runs as `user` in a child process of its own, doing `step`
+// over and over until it is stopped (on destruction): a second user
+// planting and removing links while runs of rimwrap go on as root.
+struct racer {
+  pid_t pid = -1;
+  racer(const test_user& user, const std::function<void()>& step) {
+    pid = fork();
+    if (pid != 0) return;
+    if (setgid(user.gid) != 0 || setuid(user.uid) != 0) _exit(1);
+    for (;;) step();
+  }
+  ~racer() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+};
+
+// The game directory swapped, again and again, for the second user's link
+// to root's game, and back, while 200 runs go on as root: every run either
+// wraps the player's own game or refuses, and root's game, and everything
+// in its folder, never changes.
+TEST(Races, TheDirectorySwappedForALinkToAnotherOwnersGame) {
+  const test_user& second = second_user();
+  if (!second.unavailable.empty()) GTEST_SKIP() << "skipped: " << second.unavailable;
+  if (target_is_windows())
+    GTEST_SKIP() << "skipped under " << launcher_name() << ": Windows owners are not compared";
+  temp_dir base;
+  chmod(base.path.c_str(), 0755);
+  universe u;
+  u.place(1, 3100, 2000);
+  const std::string home = base / "home", roots = base / "roots";
+  ASSERT_EQ(mkdir(home.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(roots.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((home + "/game").c_str(), 0755), 0);
+  u.write_to(home + "/game");
+  u.write_to(roots);
+  for (const std::string& p : {home, home + "/game", home + "/game/ship.hst", home + "/game/shipxy.hst"})
+    ASSERT_EQ(chown(p.c_str(), second.uid, second.gid), 0);
+  const game_files roots_before = files_in(roots);
+  {
+    // The player's link to root's game, exchanged with the game's own
+    // folder in one step, over and over: each stands under the name for a
+    // moment in turn.
+    ASSERT_EQ(symlink(roots.c_str(), (home + "/link").c_str()), 0);
+    ASSERT_EQ(lchown((home + "/link").c_str(), second.uid, second.gid), 0);
+    const std::string game = home + "/game", link = home + "/link";
+    if (renameat2(AT_FDCWD, game.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) != 0)
+      GTEST_SKIP() << "skipped: this file system cannot exchange two names (" << std::strerror(errno) << ")";
+    const racer swapper(second, [&] {
+      renameat2(AT_FDCWD, game.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE);
+      usleep(300);
+    });
+    int wrapped = 0, link_refused = 0, other = 0;
+    for (int run = 0; run < 200; ++run) {
+      const run_result r = run_rimwrap(args_for(home + "/game"));
+      ASSERT_TRUE(r.exit_code == 0 || r.exit_code == 1) << "run " << run << r;
+      if (r.exit_code == 0)
+        ++wrapped;
+      else if (r.err.find("belongs to another user") != std::string::npos)
+        ++link_refused;
+      else
+        ++other;
+    }
+    std::cout << "[ info ] 200 runs: " << wrapped << " wrapped, " << link_refused << " refused for the link, "
+              << other << " refused otherwise\n";
+    EXPECT_GT(link_refused, 0) << "no run met the link: the race was not run";
+    EXPECT_GT(wrapped, 0) << "no run met the player's own game: the race was not run";
+  }
+  EXPECT_EQ(difference(roots_before, files_in(roots)), "") << "root's game changed";
+  EXPECT_FALSE(file_exists(roots + "/rimwrap.log")) << "a log was written in root's folder";
+}
+
+// Where root may have its files hard-linked by others (fs.protected_hardlinks
+// = 0), a second user links the log of their game to a file only root may
+// read, and removes the link again, over and over, while 300 runs go on as
+// root: the root-only file never changes, and never holds a message.
+TEST(Races, TheLogHardLinkedToARootOnlyFileForAMoment) {
+  const test_user& second = second_user();
+  if (!second.unavailable.empty()) GTEST_SKIP() << "skipped: " << second.unavailable;
+  if (target_is_windows()) GTEST_SKIP() << "skipped under " << launcher_name() << ": no such links there";
+  const std::string knob = "/proc/sys/fs/protected_hardlinks";
+  const bytes was = read_file(knob);
+  write_file(knob, bytes{'0', '\n'});
+  if (read_file(knob) != bytes{'0', '\n'}) GTEST_SKIP() << "skipped: " << knob << " cannot be set to 0 here";
+  struct restore {
+    std::string path;
+    bytes value;
+    ~restore() { write_file(path, value); }
+  } put_back{knob, was};
+  temp_dir base;
+  chmod(base.path.c_str(), 0755);
+  const std::string game = base / "game", secret = base / "secret";
+  ASSERT_EQ(mkdir(game.c_str(), 0755), 0);
+  universe u;
+  u.place(1, 3100, 2000);
+  u.write_to(game);
+  ASSERT_EQ(chown(game.c_str(), second.uid, second.gid), 0);
+  write_file(secret, bytes(64, 's'));
+  chmod(secret.c_str(), 0600);
+  {
+    const racer linker(second, [&] {
+      link(secret.c_str(), (game + "/rimwrap.log").c_str());
+      unlink((game + "/rimwrap.log").c_str());
+    });
+    for (int run = 0; run < 300; ++run) {
+      const run_result r = run_rimwrap(args_for(game));
+      ASSERT_TRUE(r.exit_code == 0 || r.exit_code == 1) << "run " << run << r;
+    }
+  }
+  EXPECT_EQ(read_file(secret), bytes(64, 's')) << "the root-only file changed";
 }
 
 }  // namespace
