@@ -376,8 +376,10 @@ void keep_largest(std::vector<hard_case>* list, const hard_case& h, double hard_
   if (static_cast<int>(list->size()) > keep) list->pop_back();
 }
 
-// The true error of a rejected value as a share of its distance from the
-// rounding boundary, against MPFR at 128 bits.
+// The true error of a rejected value toward the rounding boundary as a
+// share of its distance from it, against MPFR at 128 bits: above 1 where
+// the exact value lies past the boundary, so that certifying the value
+// would be wrong.
 double true_share(step_values& w, const rounding_seen& r) {
   mpfr_set_d(w.error, r.argument, MPFR_RNDN);
   if (r.of == function::asin) mpfr_asin(w.exact, w.error, MPFR_RNDN);
@@ -385,8 +387,8 @@ double true_share(step_values& w, const rounding_seen& r) {
   if (r.of == function::cos) mpfr_cos(w.exact, w.error, MPFR_RNDN);
   mpfr_set_d(w.error, r.value.hi, MPFR_RNDN);
   mpfr_add_d(w.error, w.error, r.value.lo, MPFR_RNDN);  // exact: 128 bits hold both
-  mpfr_sub(w.error, w.error, w.exact, MPFR_RNDN);
-  return std::fabs(mpfr_get_d(w.error, MPFR_RNDN)) / r.distance;
+  mpfr_sub(w.error, w.exact, w.error, MPFR_RNDN);
+  return mpfr_get_d(w.error, MPFR_RNDN) * r.toward / r.distance;
 }
 
 // The values of one triple that a margin rejected, among `from` to `to`
@@ -726,7 +728,7 @@ void report_rejected(const rejected_tops& tops, std::vector<hard_case>* hard) {
   for (int i = 0; i < margins; ++i) {
     std::printf(
         "rejected within 16 times the margin %s: %lld values, %lld of them wrong if certified, the largest "
-        "true error %.4f times the distance from the rounding boundary\n",
+        "true error %.3g times the distance from the rounding boundary\n",
         margin_names[i], static_cast<long long>(tops.seen[i]),
         static_cast<long long>(tops.wrong_if_certified[i]), tops.largest_share[i]);
     hard->insert(hard->end(), tops.by_share[i].begin(), tops.by_share[i].end());
@@ -810,6 +812,9 @@ void worker(shared_state& st) {
     }
   }
   if (!st.opt.steps) reference_clear(ref);
+  // MPFR's caches (of pi, among others) are the thread's own where MPFR
+  // is thread-safe, and would be lost with it.
+  mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE);
   std::lock_guard<std::mutex> lock(st.mutex);
   merge_rejected(st.opt, tops, &st.rejected);
 }

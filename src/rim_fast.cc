@@ -16,7 +16,6 @@
 // and the self-test (rim_self_test.cc): where a compiler evaluates in a
 // wider format or rounds otherwise than to nearest (as -ffast-math does),
 // it fails, and MPFR decides every step of the run.
-#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>

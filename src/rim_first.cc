@@ -1,17 +1,17 @@
-// The geometry's first stage: each step of c_out_of_range decided in double
-// arithmetic with a little more, where a bound proves the decision, and
-// left to the double-double stage (rim_fast.cc) where it cannot. The
-// approximations aim at what each step needs, not at double-double: the
-// stored angle is a double, so the arc sine has only to decide a rounding
-// to 53 bits (after one to 64), and the sine and cosine one to 64 bits.
-// Ziv's strategy: cheap where the bound decides, which is nearly always,
-// and the slower stage only where it does not.
+// The geometry's first stage: the approximations of each step of
+// c_out_of_range in double arithmetic with a little more, and the exact
+// checks of the quotient and the quadrant rule, which rim_stages.cc
+// certifies with this stage's bounds and leaves to the double-double stage
+// (rim_fast.cc) where they cannot decide. The approximations aim at what
+// each step needs, not at double-double: the stored angle is a double, so
+// the arc sine has only to decide a rounding to 53 bits (after one to 64),
+// and the sine and cosine one to 64 bits.
 //
 // As in rim_fast.cc, every inexact product that feeds a sum is held
 // (rim_dd.h), so that no compiler can fuse it into a multiply-add, and the
 // arithmetic is the same bit for bit under any contraction setting; the
-// pragmas and the self-test stand behind it there too.
-#include <algorithm>
+// pragmas (rim_no_contraction.h) and the self-test stand behind it here
+// too.
 #include <cmath>
 #include <cstdint>
 

@@ -83,17 +83,18 @@ inline constexpr int margins = 6;
 enum class function : unsigned char { asin, sin, cos };
 
 // What one certified rounding saw, in absolute terms: the approximation,
-// its distance from the nearest rounding boundary and the margin it had to
-// exceed there.
+// its distance from the nearest rounding boundary, the error margin it had
+// to exceed there (the rounding is certified where the distance is
+// larger), and the side of the boundary (+1 above the value, -1 below).
 struct rounding_seen {
   bool tried, certified;
   function of;
   double argument;
   dd value;
-  double distance, margin;
+  double distance, margin, toward;
 };
 
-// What the search and the tests read of the fast path's decisions, and the
+// What the whole-domain search reads of the fast path's decisions, and the
 // product never asks for (it passes no meter): each margin's last
 // rounding; `room`, the least number of bits by which a double-double
 // value's distance from a rounding boundary exceeded its margin (128
@@ -102,7 +103,7 @@ struct rounding_seen {
 // and whether rounding to 64 bits first changed the angle after the rule
 // (the rare triples where the double rounding matters there).
 struct stage_meter {
-  rounding_seen seen[margins];
+  rounding_seen seen[margins] = {};
   int room = 128;
   double first_slack = 0x1p1000;
   bool rule_rounded_twice = false;

@@ -26,17 +26,19 @@ struct rounding_of {
   double argument;
 };
 
-// Keeps what a rounding saw in the meter's slot for its margin, with its
-// distance and margin made absolute by the grid's `unit`, and on a
-// certified value the least slack (first stage) or room (second).
+// Keeps what a rounding saw in the meter's slot for its margin: its
+// distance from the boundary and the error margin it had to exceed (in
+// units of `unit`, made absolute), `toward`, the side of the boundary
+// (+1 above the value, -1 below), and on a certified value the least
+// slack `ratio` (first stage) or room (second).
 void see(stage_meter* meter, const rounding_of& what, dd value, double unit, double distance,
-         double margin_units, bool certified) {
+         double margin_units, double toward, double ratio, bool certified) {
   if (meter == nullptr) return;
   meter->seen[static_cast<int>(what.which)] = {
-      true, certified, what.of, what.argument, value, distance * unit, margin_units * unit};
+      true, certified, what.of, what.argument, value, distance * unit, margin_units * unit, toward};
   if (!certified) return;
   if (what.which < margin::second_asin)
-    meter->first_slack = std::min(meter->first_slack, distance / margin_units);
+    meter->first_slack = std::min(meter->first_slack, ratio);
   else
     meter->room = std::min(meter->room, std::ilogb(distance) - std::ilogb(margin_units));
 }
@@ -68,7 +70,11 @@ bool round_64(dd v, double rel, const rounding_of& what, ext* out, stage_meter* 
   const double distance = std::fabs(0.5 - std::fabs(frac));
   const double margin_units = held(rel * (v.hi / unit + 0x1p11)) * (1 + 0x1p-40);
   const bool certified = distance > margin_units;
-  see(meter, what, negative ? neg(v) : v, unit, distance, margin_units, certified);
+  if (meter != nullptr) {
+    const double up = (std::fabs(frac) < 0.5) == (frac >= 0) ? 1 : -1;  // for |v|
+    see(meter, what, negative ? neg(v) : v, unit, distance, margin_units, negative ? -up : up,
+        distance / margin_units, certified);
+  }
   if (!certified) return false;
   auto k = static_cast<std::int64_t>(whole);
   if (std::fabs(frac) > 0.5) k += frac > 0 ? 1 : -1;
@@ -103,7 +109,14 @@ bool round_53_twice(dd v, double rel, const rounding_of& what, double* out, stag
   const double margin_units = held(rel * (v.hi / ulp + 1) * (1 + 0x1p-40)) + 0x1p-12;
   const double distance = 0.5 - t;  // exact for t >= 1/4, and far enough for t < 1/4
   const bool certified = distance > margin_units;
-  see(meter, what, negative ? neg(v) : v, ulp, distance, margin_units, certified);
+  if (meter != nullptr) {
+    // The meter takes the error's part of the margin and the distance from
+    // the band of half a 64-bit ulp about the midpoint: the exact value
+    // past that band would round wrongly.
+    const double up = v.lo >= 0 ? 1 : -1;  // the nearest midpoint, for |v|
+    see(meter, what, negative ? neg(v) : v, ulp, distance - 0x1p-12, margin_units - 0x1p-12,
+        negative ? -up : up, distance / margin_units, certified);
+  }
   if (!certified) return false;
   *out = negative ? -v.hi : v.hi;
   return true;
