@@ -39,9 +39,10 @@
 // within R bits (default 3) of a rounding boundary they could not have
 // decided, those whose first-stage values came within S times (default
 // 1.02) their margin of one, and for each margin of each stage the K
-// values (default 4) it only just rejected of two sorts: the largest true
-// errors as a share of their distance from the boundary (measured with
-// MPFR, among the distances above 1/16 of the margin), and the distances
+// values (default 4) it only just rejected of two sorts: for each
+// loosening of the margin by 2, 4, 8 and 16 times, the largest true errors
+// as a share of their distance from the boundary (measured with MPFR)
+// among the values the loosened margin would certify, and the distances
 // closest to the margin. A margin loosened by up to 16 times certifies
 // them, and the steps check of the file then fails on them.
 // --cases FILE (steps only) runs the steps check on the triples of such a
@@ -149,16 +150,18 @@ struct pair_case {
   std::vector<hard_case> claims;
 };
 
-// The values that one margin only just rejected, of two sorts: the largest
-// true errors as a share of their distance from the rounding boundary
-// (among those within 16 times the margin, which a margin loosened up to
-// 16 times would certify, wrongly where the share exceeds 1), and the
-// distances closest to the margin (which any loosening certifies). Each
-// list holds the `keep` largest, most first.
+// The values that one margin only just rejected, of two sorts: for each
+// loosening of the margin by 2, 4, 8 and 16 times, the largest true errors
+// as a share of their distance from the rounding boundary among those the
+// loosened margin would certify (wrongly where the share exceeds 1), and
+// the distances closest to the margin (which any loosening certifies).
+// Each list holds the `keep` largest, most first; with them, how many
+// values each loosening would certify, and how many of them wrongly.
+constexpr double loosenings[] = {2, 4, 8, 16};
+constexpr int bands = 4;
 struct rejected_tops {
-  std::vector<hard_case> by_share[margins], by_closeness[margins];
-  std::int64_t seen[margins] = {}, wrong_if_certified[margins] = {};
-  double largest_share[margins] = {};
+  std::vector<hard_case> by_share[bands][margins], by_closeness[margins];
+  std::int64_t seen[bands][margins] = {}, wrong_if_certified[bands][margins] = {};
 };
 
 struct shared_state {
@@ -399,14 +402,16 @@ void see_rejected(const options& o, step_values& w, std::int64_t dy, std::int64_
   if (tops == nullptr) return;
   for (int i = static_cast<int>(from); i <= static_cast<int>(to); ++i) {
     const rounding_seen& r = meter.seen[i];
-    if (!r.tried || r.certified || !(r.distance * 16 > r.margin)) continue;
+    if (!r.tried || r.certified || !(r.distance * loosenings[bands - 1] > r.margin)) continue;
     const double share = true_share(w, r);
-    ++tops->seen[i];
-    if (share > 1) ++tops->wrong_if_certified[i];
-    tops->largest_share[i] = std::max(tops->largest_share[i], share);
     const hard_case h{
         dy, range, rule, hard_kind::rejected, 0, 0, static_cast<margin>(i), share, r.distance / r.margin};
-    keep_largest(&tops->by_share[i], h, &hard_case::share, o.hardest_rejected);
+    for (int b = 0; b < bands; ++b) {
+      if (!(r.distance * loosenings[b] > r.margin)) continue;
+      ++tops->seen[b][i];
+      if (share > 1) ++tops->wrong_if_certified[b][i];
+      keep_largest(&tops->by_share[b][i], h, &hard_case::share, o.hardest_rejected);
+    }
     keep_largest(&tops->by_closeness[i], h, &hard_case::closeness, o.hardest_rejected);
   }
 }
@@ -711,27 +716,31 @@ bool write_hardest(const std::string& path, std::vector<hard_case> hard) {
 // Merges one thread's rejected values into the run's lists.
 void merge_rejected(const options& o, const rejected_tops& from, rejected_tops* into) {
   for (int i = 0; i < margins; ++i) {
-    into->seen[i] += from.seen[i];
-    into->wrong_if_certified[i] += from.wrong_if_certified[i];
-    into->largest_share[i] = std::max(into->largest_share[i], from.largest_share[i]);
-    for (const hard_case& h : from.by_share[i])
-      keep_largest(&into->by_share[i], h, &hard_case::share, o.hardest_rejected);
+    for (int b = 0; b < bands; ++b) {
+      into->seen[b][i] += from.seen[b][i];
+      into->wrong_if_certified[b][i] += from.wrong_if_certified[b][i];
+      for (const hard_case& h : from.by_share[b][i])
+        keep_largest(&into->by_share[b][i], h, &hard_case::share, o.hardest_rejected);
+    }
     for (const hard_case& h : from.by_closeness[i])
       keep_largest(&into->by_closeness[i], h, &hard_case::closeness, o.hardest_rejected);
   }
 }
 
-// Prints, for each margin, the values it rejected within 16 times itself,
-// how many a margin that certified them would have made wrong, and the
-// largest true error as a share of the distance; and files the lists.
+// Prints, for each margin, how many values a margin loosened by 2, 4, 8
+// and 16 times would certify, and how many of them wrongly; and files the
+// lists.
 void report_rejected(const rejected_tops& tops, std::vector<hard_case>* hard) {
   for (int i = 0; i < margins; ++i) {
-    std::printf(
-        "rejected within 16 times the margin %s: %lld values, %lld of them wrong if certified, the largest "
-        "true error %.3g times the distance from the rounding boundary\n",
-        margin_names[i], static_cast<long long>(tops.seen[i]),
-        static_cast<long long>(tops.wrong_if_certified[i]), tops.largest_share[i]);
-    hard->insert(hard->end(), tops.by_share[i].begin(), tops.by_share[i].end());
+    std::printf("%s loosened 2, 4, 8, 16 times would certify", margin_names[i]);
+    for (int b = 0; b < bands; ++b)
+      std::printf("%s %lld", b == 0 ? "" : ",", static_cast<long long>(tops.seen[b][i]));
+    std::printf(" values it rejects, of them wrongly");
+    for (int b = 0; b < bands; ++b)
+      std::printf("%s %lld", b == 0 ? "" : ",", static_cast<long long>(tops.wrong_if_certified[b][i]));
+    std::printf("\n");
+    for (int b = 0; b < bands; ++b)
+      hard->insert(hard->end(), tops.by_share[b][i].begin(), tops.by_share[b][i].end());
     hard->insert(hard->end(), tops.by_closeness[i].begin(), tops.by_closeness[i].end());
   }
 }
