@@ -13,11 +13,11 @@
 
 namespace {
 
-// The approximations. Each bound is a relative error in units of u^2 =
-// 2^-106, from the operation bounds of rim_dd.h; its figure stands once,
-// in fast_bound (rim_internal.h), and a static_assert after each
-// derivation checks that its sum stays within that figure. The tests
-// measure each against MPFR.
+// The tables and the series. Each bound, here and in rim_fast.cc, is a
+// relative error in units of u^2 = 2^-106, from the operation bounds of
+// rim_dd.h; its figure stands once, in fast_bound (rim_internal.h), and a
+// static_assert after each derivation checks that its sum stays within
+// that figure. The tests measure each against MPFR.
 
 // The coefficients of the arc sine series, asin x = x * sum c_k x^(2k),
 // c_k = (2k)! / (4^k (k!)^2 (2k + 1)). a_k = a_(k-1) (2k - 1) / (2k) is one

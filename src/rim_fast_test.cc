@@ -1,7 +1,8 @@
 // Each error bound stated beside the fast path's code (dd_bound in
 // rim_dd.h, fast_bound in rim_internal.h) measured against MPFR at 128
 // bits: the double-double operations on random operands, every entry of
-// the tables, the series, the argument reduction, and the arc sine, sine
+// the tables, the series, the argument reduction and the measured fact it
+// rests on (measured::reduction_distance), and the arc sine, sine
 // and cosine on the hardest arguments known and on random ones. Each
 // measured error must lie within its bound; the margins are printed.
 #include <gtest/gtest.h>

@@ -1,9 +1,10 @@
 // The first stage's error bounds (first_bound in rim_internal.h) measured
-// against MPFR at 128 bits (the meter of rim_test_support.h), on the arguments where each approximation is
-// weakest: the switches between table points, the ends of each range, the
-// doubles nearest the multiples of pi/2, and the arguments the tool gives
-// (q and the angle after the quadrant rule of random triples). Each
-// measured error must lie within its bound; the margins are printed.
+// against MPFR at 128 bits (the meter of proof/rim_test_support.h), on the
+// arguments where each approximation is weakest: the switches between
+// table points, the ends of each range, the doubles nearest the multiples
+// of pi/2, and the arguments the tool gives (q and the angle after the
+// quadrant rule of random triples). Each measured error must lie within
+// its bound; the margins are printed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
