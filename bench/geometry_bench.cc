@@ -67,9 +67,10 @@ int main(int argc, char** argv) {
     // angolo = 0 need neither and are not counted).
     fast_steps st{};
     const bool asin = fast_quotient(p.dy, p.range, &st);
-    if (!asin || st.asin_stage > 0) ++asin_by[asin ? st.asin_stage : 0];
+    if (!asin || st.asin_stage != stage::none) ++asin_by[asin ? static_cast<int>(st.asin_stage) : 0];
     const bool sin_cos = asin && fast_rule(p.rule, &st);
-    if (asin && (!sin_cos || st.sin_cos_stage > 0)) ++sin_cos_by[sin_cos ? st.sin_cos_stage : 0];
+    if (asin && (!sin_cos || st.sin_cos_stage != stage::none))
+      ++sin_cos_by[sin_cos ? static_cast<int>(st.sin_cos_stage) : 0];
   }
   std::printf("geometry per wrapped position, %ld random positions beyond a rim of radius 1000:\n", n);
   const double exact = ns_per_position(ps, [](const position& p) {

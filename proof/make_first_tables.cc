@@ -1,5 +1,6 @@
-// make_first_tables: writes src/rim_first_tables.h, the tables of the
-// geometry's first stage (rim_first.cc), from MPFR at 256 bits. Every
+// make_first_tables: writes src/rim_first_tables.h, both stages' splittings
+// of pi / 2 and the tables of the geometry's first stage (rim_first.cc),
+// from MPFR at 256 bits. Every
 // double-double entry is the value rounded to a double and its remainder
 // rounded to a double, both to nearest: within 2^-107 of the value,
 // relatively. The header is committed; a test runs this program and
@@ -60,59 +61,61 @@ void asin_coefficients(const mpfr_t x0, int count, mpfr_t* a) {
   mpfr_clears(one_minus, b_prev, b, b_next, t, static_cast<mpfr_ptr>(nullptr));
 }
 
+// pi / 2 (in `pi2`) as three doubles, the first two of `lead` bits and the
+// third the rest rounded to 53, printed as the array `name` with the bound
+// of what the three leave out.
+void print_half_pi(const mpfr_t pi2, mpfr_prec_t lead, const char* comment, const char* name) {
+  mpfr_t rest, p;
+  mpfr_init2(rest, bits);
+  mpfr_set(rest, pi2, MPFR_RNDN);
+  double parts[3];
+  for (int k = 0; k < 3; ++k) {
+    mpfr_init2(p, k < 2 ? lead : 53);
+    mpfr_set(p, rest, MPFR_RNDN);
+    parts[k] = mpfr_get_d(p, MPFR_RNDN);  // exact
+    mpfr_sub(rest, rest, p, MPFR_RNDN);
+    mpfr_clear(p);
+  }
+  mpfr_abs(rest, rest, MPFR_RNDN);
+  std::printf("%sinline constexpr double %s[3] = {%a, %a, %a};  // within %a\n", comment, name, parts[0],
+              parts[1], parts[2], mpfr_get_d(rest, MPFR_RNDU));
+  mpfr_clear(rest);
+}
+
 }  // namespace
 
 int main() {
   std::printf(
-      "// The tables of the geometry's first stage (rim_first.cc), written by\n"
-      "// proof/make_first_tables from MPFR at 256 bits; a test checks that this\n"
-      "// file is what that program writes. Do not edit by hand. Written one entry\n"
-      "// a line, so clang-format leaves it alone.\n"
+      "// Both stages' splittings of pi / 2 and the first stage's tables\n"
+      "// (rim_first.cc), written by proof/make_first_tables from MPFR at 256\n"
+      "// bits; a test checks that this file is what that program writes. Do not\n"
+      "// edit by hand. Written one entry a line, so clang-format leaves it alone.\n"
       "// clang-format off\n"
       "#ifndef RIMWRAP_RIM_FIRST_TABLES_H\n"
       "#define RIMWRAP_RIM_FIRST_TABLES_H\n\n"
       "#include \"rim_dd.h\"\n\n"
       "namespace first_tables {\n\n");
 
-  mpfr_t x, s, c, pi2, part, rest, sum, bound, hpow, term;
-  mpfr_inits2(bits, x, s, c, pi2, part, rest, sum, bound, hpow, term, static_cast<mpfr_ptr>(nullptr));
+  mpfr_t x, s, c, pi2, sum, bound, hpow, term;
+  mpfr_inits2(bits, x, s, c, pi2, sum, bound, hpow, term, static_cast<mpfr_ptr>(nullptr));
 
-  // pi / 2 in three parts for the reduction: two of 50 bits, so that k times
-  // either is exact for k <= 4, and the rest rounded to a double.
+  // pi / 2 in three parts for each stage's reduction, by one splitting:
+  // each part is what is left rounded to `lead` bits (the last to 53).
   mpfr_const_pi(pi2, MPFR_RNDN);
   mpfr_div_2ui(pi2, pi2, 1, MPFR_RNDN);
-  mpfr_set(rest, pi2, MPFR_RNDN);
-  double parts[3];
-  for (int k = 0; k < 3; ++k) {
-    mpfr_t p;
-    mpfr_init2(p, k < 2 ? 50 : 53);
-    mpfr_set(p, rest, MPFR_RNDN);
-    parts[k] = mpfr_get_d(p, MPFR_RNDN);  // exact
-    mpfr_sub(rest, rest, p, MPFR_RNDN);
-    mpfr_clear(p);
-  }
+  print_half_pi(pi2, 53,
+                "// pi / 2 = half_pi_53[0] + half_pi_53[1] + half_pi_53[2], each part the\n"
+                "// rest rounded to a double: the double-double stage's, whose bound needs\n"
+                "// the closest sum of three doubles.\n",
+                "half_pi_53");
+  print_half_pi(pi2, 50,
+                "// pi / 2 = half_pi_50[0] + half_pi_50[1] + half_pi_50[2], the first two\n"
+                "// parts of 50 bits: the first stage's, where k times either is one exact\n"
+                "// product for k <= 4.\n",
+                "half_pi_50");
   std::printf(
-      "// pi / 2 = half_pi[0] + half_pi[1] + half_pi[2] within %a; the first two\n"
-      "// of 50 bits.\n"
-      "inline constexpr double half_pi[3] = {%a, %a, %a};\n",
-      mpfr_get_d(rest, MPFR_RNDU) < 0 ? -mpfr_get_d(rest, MPFR_RNDD) : mpfr_get_d(rest, MPFR_RNDU), parts[0],
-      parts[1], parts[2]);
-  std::printf("// pi / 2 as a double-double.\ninline constexpr dd half_pi_dd = ");
-  print_dd(pi2);
-  std::printf(";\n");
-  // asin(1) = pi / 2 rounded to 64 bits and then to 53: the stored angle of q = 1.
-  {
-    mpfr_t r64, r53;
-    mpfr_init2(r64, 64);
-    mpfr_init2(r53, 53);
-    mpfr_set(r64, pi2, MPFR_RNDN);
-    mpfr_set(r53, r64, MPFR_RNDN);
-    std::printf(
-        "// pi / 2 rounded to 64 bits and then to 53: the stored arc sine of 1.\n"
-        "inline constexpr double asin_one = %a;\n\n",
-        mpfr_get_d(r53, MPFR_RNDN));
-    mpfr_clears(r64, r53, static_cast<mpfr_ptr>(nullptr));
-  }
+      "// pi / 2 as a double-double: the first two parts of half_pi_53.\n"
+      "inline constexpr dd half_pi_dd = {half_pi_53[0], half_pi_53[1]};\n\n");
 
   // The sine and cosine at i / 512.
   std::printf("// sin(i / %d) and cos(i / %d) for i = 0..%d.\n", sin_steps, sin_steps, sin_points - 1);
@@ -209,7 +212,7 @@ int main() {
       "inline constexpr double asin_tail_size = %a;\n\n",
       tail_size);
   for (mpfr_t& v : coefficients) mpfr_clear(v);
-  mpfr_clears(x, s, c, pi2, part, rest, sum, bound, hpow, term, hmax, least, static_cast<mpfr_ptr>(nullptr));
+  mpfr_clears(x, s, c, pi2, sum, bound, hpow, term, hmax, least, static_cast<mpfr_ptr>(nullptr));
   std::printf("}  // namespace first_tables\n// clang-format on\n\n#endif  // RIMWRAP_RIM_FIRST_TABLES_H\n");
   return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
 }

@@ -15,6 +15,7 @@
 
 #include "rim.h"
 #include "rim_internal.h"
+#include "rim_test_support.h"
 
 namespace {
 
@@ -169,36 +170,14 @@ TEST(Reference, Random) {
   d.report("random");
 }
 
-// The fast path's approximations against MPFR at 256 bits: each must lie
-// within its claimed bound, 2^-80 of the value, by a wide margin (the
-// analysis beside the code gives 2^-90 or better); this checks 2^-86.
-struct approx_error {
-  mpfr_t exact, approx, diff;
-  approx_error() {
-    mpfr_init2(exact, 256);
-    mpfr_init2(approx, 256);
-    mpfr_init2(diff, 256);
-  }
-  ~approx_error() {
-    mpfr_clear(exact);
-    mpfr_clear(approx);
-    mpfr_clear(diff);
-  }
-  approx_error(const approx_error&) = delete;
-  approx_error& operator=(const approx_error&) = delete;
-
-  // log2 of |v - exact| / |exact|, with `exact` already set.
-  double log2_relative(dd v) {
-    mpfr_set_d(approx, v.hi, MPFR_RNDN);
-    mpfr_add_d(approx, approx, v.lo, MPFR_RNDN);
-    mpfr_sub(diff, approx, exact, MPFR_RNDN);
-    if (mpfr_zero_p(diff)) return -1000;
-    mpfr_div(diff, diff, exact, MPFR_RNDN);
-    mpfr_abs(diff, diff, MPFR_RNDN);
-    mpfr_log2(diff, diff, MPFR_RNDN);
-    return mpfr_get_d(diff, MPFR_RNDN);
-  }
-};
+// The fast path's approximations against MPFR at 256 bits (the meter of
+// rim_test_support.h): each must lie within its claimed bound, 2^-80 of the
+// value, by a wide margin (the analysis beside the code gives 2^-90 or
+// better); this checks 2^-86.
+double log2_error(exact_value& e, dd v) {
+  const double error = e.error(v);
+  return error == 0 ? -1000 : std::log2(error);
+}
 
 // Arguments where the approximations change method or lose the most:
 // the ends, the table points i/64 and the switch at 1/2 with their
@@ -225,12 +204,12 @@ std::vector<double> asin_arguments() {
 }
 
 TEST(FastPath, ArcSineWithinItsBound) {
-  approx_error e;
+  exact_value e(256);
   double worst = -1000;
   for (const double q : asin_arguments()) {
-    mpfr_set_d(e.approx, q, MPFR_RNDN);
-    mpfr_asin(e.exact, e.approx, MPFR_RNDN);
-    const double err = e.log2_relative(dd_asin(q));
+    mpfr_set_d(e.v, q, MPFR_RNDN);
+    mpfr_asin(e.exact, e.v, MPFR_RNDN);
+    const double err = log2_error(e, dd_asin(q));
     worst = std::max(worst, err);
     ASSERT_LT(err, -86) << "asin(" << q << ")";
   }
@@ -256,17 +235,17 @@ TEST(FastPath, SineAndCosineWithinTheirBound) {
   std::mt19937_64 rng(6);
   std::uniform_real_distribution<double> any(1e-5, 2 * M_PI);
   for (int i = 0; i < 200000; ++i) xs.push_back(any(rng));
-  approx_error e;
+  exact_value e(256);
   double worst = -1000;
   for (const double x : xs) {
     dd s{}, c{};
     dd_sin_cos(x, &s, &c);
-    mpfr_set_d(e.approx, x, MPFR_RNDN);
-    mpfr_sin(e.exact, e.approx, MPFR_RNDN);
-    const double es = e.log2_relative(s);
-    mpfr_set_d(e.approx, x, MPFR_RNDN);
-    mpfr_cos(e.exact, e.approx, MPFR_RNDN);
-    const double ec = e.log2_relative(c);
+    mpfr_set_d(e.v, x, MPFR_RNDN);
+    mpfr_sin(e.exact, e.v, MPFR_RNDN);
+    const double es = log2_error(e, s);
+    mpfr_set_d(e.v, x, MPFR_RNDN);
+    mpfr_cos(e.exact, e.v, MPFR_RNDN);
+    const double ec = log2_error(e, c);
     worst = std::max({worst, es, ec});
     ASSERT_LT(es, -86) << "sin(" << x << ")";
     ASSERT_LT(ec, -86) << "cos(" << x << ")";

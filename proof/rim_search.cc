@@ -30,17 +30,26 @@
 //
 //   rim_search [--check offsets|steps|stages] [--eval exact|long-double|both] [--threads N]
 //              [--dy-stride S --dy-from K] [--range-from A] [--range-to B]
-//              [--write-hardest FILE] [--cases FILE]
+//              [--write-hardest FILE [--hardest-room R] [--hardest-slack S] [--hardest-rejected K]]
+//              [--cases FILE]
 //
 // --write-hardest FILE (steps and stages) writes the hardest triples of the
-// search to FILE, one "dy range rule" line each, sorted: those the fast
-// path left to MPFR, those whose double-double values came within
-// hardest_room bits of a rounding boundary they could not have decided,
-// and those whose first-stage values came within hardest_first_slack times
-// their margin of one.
+// search to FILE, one "dy range rule" line each with how hard it is, sorted:
+// those the fast path left to MPFR, those whose double-double values came
+// within R bits (default 3) of a rounding boundary they could not have
+// decided, those whose first-stage values came within S times (default
+// 1.02) their margin of one, and for each margin of each stage the K
+// values (default 4) it only just rejected of two sorts: for each
+// loosening of the margin by 2, 4, 8 and 16 times, the largest true errors
+// as a share of their distance from the boundary (measured with MPFR)
+// among the values the loosened margin would certify, and the distances
+// closest to the margin. A margin loosened by up to 16 times certifies
+// them, and the steps check of the file then fails on them.
 // --cases FILE (steps only) runs the steps check on the triples of such a
-// file, instead of a range of dy values: every build checks the hardest
-// cases of the whole domain this way.
+// file, instead of a range of dy values, and holds each to what its lines
+// claim (left to MPFR, certified, rounded twice, rejected by a margin):
+// every build checks the hardest cases of the whole domain this way.
+// proof/make-hardest-cases makes proof/hardest-cases.txt so.
 //
 // --eval long-double (offsets only) compares the C library's long double
 // evaluation (rim_long_double.h) instead, to count what it gets wrong, and
@@ -68,6 +77,7 @@
 #include "rim.h"
 #include "rim_internal.h"
 #include "rim_long_double.h"
+#include "rim_mpfr.h"
 #include "rim_reference.h"
 
 namespace {
@@ -79,6 +89,7 @@ constexpr std::int64_t max_range = 92680;    // isqrt(2 * 65535^2)
 struct counts {
   std::int64_t triples = 0, cases = 0, mismatches = 0, fallbacks = 0;
   std::int64_t values = 0, products = 0;  // the steps check
+  std::int64_t broken_claims = 0;         // a cases file's triples not as filed
   // Which stage decided: [0] the first, [1] the double-double one; the arc
   // sine counted per (dy, range) pair, the sine and cosine per triple.
   std::int64_t asin_by[2] = {}, sin_cos_by[2] = {};
@@ -89,6 +100,7 @@ struct counts {
     fallbacks += o.fallbacks;
     values += o.values;
     products += o.products;
+    broken_claims += o.broken_claims;
     for (int k = 0; k < 2; ++k) {
       asin_by[k] += o.asin_by[k];
       sin_cos_by[k] += o.sin_cos_by[k];
@@ -103,30 +115,53 @@ struct options {
   std::int64_t stride = 1, from = 0;
   std::int64_t range_from = 1, range_to = short_limit - 1;
   std::string write_hardest, cases;
+  // What makes a triple hard enough to file: a double-double value within
+  // this many bits of its margin, a first stage value within this ratio
+  // of its margin; and how many values each margin only just rejected are
+  // filed, of each of the two sorts below.
+  int hardest_room = 3;
+  double hardest_slack = 1.02;
+  int hardest_rejected = 4;
 };
 
-// A double-double value within this many bits of its margin, or a first
-// stage value within this ratio of its margin, makes its triple a hard
-// case; --write-hardest writes them with how close they came, so that the
-// file kept can take any part of them.
-constexpr int hardest_room = 3;
-constexpr double hardest_first_slack = 1.02;
-
-// A triple for the hardest-cases file, by why it is hard: left to MPFR,
-// the quadrant rule's double rounding mattering, close to a boundary for
-// the double-double stage (its room) or for the first (its slack); and the
-// rules of one (dy, range) pair that a cases file asks for.
-enum class hard_kind { mpfr, twice, second, first };
+// Why a triple is hard, for the hardest-cases file: left to MPFR, the
+// quadrant rule's double rounding mattering, close to a boundary for the
+// double-double stage (its room) or for the first (its slack), or a value
+// that one margin only just rejected. A cases file's line claims its kind,
+// and the steps check holds every triple to its claims.
+enum class hard_kind { mpfr, twice, second, first, rejected };
 struct hard_case {
   std::int64_t dy, range;
   int rule;
   hard_kind kind;
   int room;
   double slack;
+  // For `rejected`: the margin, the value's true error as a share of its
+  // distance from the rounding boundary, and that distance as a share of
+  // the margin.
+  margin which;
+  double share, closeness;
 };
+// The rules of one (dy, range) pair that a cases file asks for, and what
+// its lines claim of them.
 struct pair_case {
   std::int64_t dy, range;
   unsigned rules;  // bit r - 1 for rule r
+  std::vector<hard_case> claims;
+};
+
+// The values that one margin only just rejected, of two sorts: for each
+// loosening of the margin by 2, 4, 8 and 16 times, the largest true errors
+// as a share of their distance from the rounding boundary among those the
+// loosened margin would certify (wrongly where the share exceeds 1), and
+// the distances closest to the margin (which any loosening certifies).
+// Each list holds the `keep` largest, most first; with them, how many
+// values each loosening would certify, and how many of them wrongly.
+constexpr double loosenings[] = {2, 4, 8, 16};
+constexpr int bands = 4;
+struct rejected_tops {
+  std::vector<hard_case> by_share[bands][margins], by_closeness[margins];
+  std::int64_t seen[bands][margins] = {}, wrong_if_certified[bands][margins] = {};
 };
 
 struct shared_state {
@@ -134,6 +169,7 @@ struct shared_state {
   std::vector<std::int64_t> dys;  // in the order they are searched
   std::vector<pair_case> pairs;   // or the pairs of a cases file
   std::vector<hard_case> hardest;
+  rejected_tops rejected;
   std::int64_t listed = 0;  // the triples of a cases file
   std::atomic<std::size_t> next{0};
   std::mutex mutex;
@@ -261,31 +297,27 @@ void offsets_dy(shared_state& st, reference_direction& ref, std::int64_t dy, cou
 
 // -------------------------------------------------------------- steps check
 
-// The steps in MPFR, one set of variables per thread: every extended
-// result a 64-bit variable rounded to nearest even, every stored double a
-// 53-bit one rounded from it.
-struct mpfr_steps {
-  mpfr_t q64, q, asin64, asin_d, rule64, angolo, sine, cosine, product, value, pi, two_pi;
-  mpfr_steps() {
-    for (mpfr_ptr v : {q64, asin64, rule64, sine, cosine, product}) mpfr_init2(v, 64);
-    for (mpfr_ptr v : {q, asin_d, angolo, pi, two_pi}) mpfr_init2(v, 53);
+// One thread's working values: the MPFR steps (rim_mpfr.h), a 64-bit
+// variable for the fast path's extended values, and the exact value of a
+// rejected approximation with its error.
+struct step_values {
+  mpfr_steps m;
+  mpfr_t value, exact, error;
+  step_values() {
+    mpfr_steps_init(&m);
     mpfr_init2(value, 64);
-    mpfr_set_d(pi, pi_d, MPFR_RNDN);  // exact: 53 bits
-    mpfr_set_d(two_pi, two_pi_d, MPFR_RNDN);
+    mpfr_inits2(128, exact, error, static_cast<mpfr_ptr>(nullptr));
   }
-  ~mpfr_steps() {
-    for (mpfr_ptr v : {q64, q, asin64, asin_d, rule64, angolo, sine, cosine, product, value, pi, two_pi})
-      mpfr_clear(v);
-  }
-  mpfr_steps(const mpfr_steps&) = delete;
-  mpfr_steps& operator=(const mpfr_steps&) = delete;
+  ~step_values() { mpfr_clears(value, exact, error, static_cast<mpfr_ptr>(nullptr)); }
+  step_values(const step_values&) = delete;
+  step_values& operator=(const step_values&) = delete;
 };
 
 // Whether an extended value of the fast path is exactly the MPFR value.
-bool same_ext(mpfr_steps& m, const ext& v, const mpfr_t want) {
-  mpfr_set_uj_2exp(m.value, v.m, v.e, MPFR_RNDN);  // exact: 64 bits
-  if (v.negative) mpfr_neg(m.value, m.value, MPFR_RNDN);
-  return mpfr_equal_p(m.value, want) != 0;
+bool same_ext(step_values& w, const ext& v, const mpfr_t want) {
+  mpfr_set_uj_2exp(w.value, v.m, v.e, MPFR_RNDN);  // exact: 64 bits
+  if (v.negative) mpfr_neg(w.value, w.value, MPFR_RNDN);
+  return mpfr_equal_p(w.value, want) != 0;
 }
 
 // A few radii for the products of one triple: the smallest and the largest
@@ -314,41 +346,146 @@ void report_step_mismatch(shared_state& st, const char* what, std::int64_t dy, s
   print_line(st, line);
 }
 
+// The names of the margins in a cases file.
+const char* const margin_names[margins] = {"first-asin",  "first-sine",  "first-cosine",
+                                           "second-asin", "second-sine", "second-cosine"};
+
 // Files a triple among the hard ones where it is: left to MPFR, or close
 // to a rounding boundary in the double-double stage or the first.
-void file_hard(std::int64_t dy, std::int64_t range, int rule, bool certified, const fast_steps& f,
-               std::vector<hard_case>* hard) {
+void file_hard(const options& o, std::int64_t dy, std::int64_t range, int rule, bool certified,
+               const stage_meter& meter, std::vector<hard_case>* hard) {
   if (hard == nullptr) return;
-  if (!certified)
-    hard->push_back({dy, range, rule, hard_kind::mpfr, 0, 0});
-  else if (f.rule_rounded_twice)
-    hard->push_back({dy, range, rule, hard_kind::twice, 0, 0});
-  else if (f.room <= hardest_room)
-    hard->push_back({dy, range, rule, hard_kind::second, f.room, 0});
-  else if (f.first_slack <= hardest_first_slack)
-    hard->push_back({dy, range, rule, hard_kind::first, 0, f.first_slack});
+  hard_case h{dy, range, rule, hard_kind::mpfr, 0, 0, margin::first_asin, 0, 0};
+  if (certified && meter.rule_rounded_twice) {
+    h.kind = hard_kind::twice;
+  } else if (certified && meter.room <= o.hardest_room) {
+    h.kind = hard_kind::second;
+    h.room = meter.room;
+  } else if (certified && meter.first_slack <= o.hardest_slack) {
+    h.kind = hard_kind::first;
+    h.slack = meter.first_slack;
+  } else if (certified) {
+    return;
+  }
+  hard->push_back(h);
 }
 
-// --check stages: one (dy, range) pair's stages counted and its hard
-// triples filed, with no comparison (the steps check then takes the hard
-// ones as a cases file).
-void stages_pair(std::int64_t dy, std::int64_t range, const int* rules, int n_rules, const fast_steps& fast,
-                 bool asin_certified, counts& c, std::vector<hard_case>* hard) {
-  if (fast.asin_stage > 0) ++c.asin_by[fast.asin_stage - 1];
+// Puts a rejected value into one of a margin's lists, which keep the
+// `keep` with the largest `key`.
+void keep_largest(std::vector<hard_case>* list, const hard_case& h, double hard_case::*key, int keep) {
+  list->push_back(h);
+  std::sort(list->begin(), list->end(),
+            [key](const hard_case& a, const hard_case& b) { return a.*key > b.*key; });
+  if (static_cast<int>(list->size()) > keep) list->pop_back();
+}
+
+// The true error of a rejected value toward the rounding boundary as a
+// share of its distance from it, against MPFR at 128 bits: above 1 where
+// the exact value lies past the boundary, so that certifying the value
+// would be wrong.
+double true_share(step_values& w, const rounding_seen& r) {
+  mpfr_set_d(w.error, r.argument, MPFR_RNDN);
+  if (r.of == function::asin) mpfr_asin(w.exact, w.error, MPFR_RNDN);
+  if (r.of == function::sin) mpfr_sin(w.exact, w.error, MPFR_RNDN);
+  if (r.of == function::cos) mpfr_cos(w.exact, w.error, MPFR_RNDN);
+  mpfr_set_d(w.error, r.value.hi, MPFR_RNDN);
+  mpfr_add_d(w.error, w.error, r.value.lo, MPFR_RNDN);  // exact: 128 bits hold both
+  mpfr_sub(w.error, w.exact, w.error, MPFR_RNDN);
+  return mpfr_get_d(w.error, MPFR_RNDN) * r.toward / r.distance;
+}
+
+// The values of one triple that a margin rejected, among `from` to `to`
+// (the arc sine's once per pair, the sine's and cosine's per rule), into
+// the lists of the values each margin only just rejected.
+void see_rejected(const options& o, step_values& w, std::int64_t dy, std::int64_t range, int rule,
+                  const stage_meter& meter, margin from, margin to, rejected_tops* tops) {
+  if (tops == nullptr) return;
+  for (int i = static_cast<int>(from); i <= static_cast<int>(to); ++i) {
+    const rounding_seen& r = meter.seen[i];
+    if (!r.tried || r.certified || !(r.distance * loosenings[bands - 1] > r.margin)) continue;
+    const double share = true_share(w, r);
+    const hard_case h{
+        dy, range, rule, hard_kind::rejected, 0, 0, static_cast<margin>(i), share, r.distance / r.margin};
+    for (int b = 0; b < bands; ++b) {
+      if (!(r.distance * loosenings[b] > r.margin)) continue;
+      ++tops->seen[b][i];
+      if (share > 1) ++tops->wrong_if_certified[b][i];
+      keep_largest(&tops->by_share[b][i], h, &hard_case::share, o.hardest_rejected);
+    }
+    keep_largest(&tops->by_closeness[i], h, &hard_case::closeness, o.hardest_rejected);
+  }
+}
+
+// Whether a triple is as its cases file's lines claim: left to MPFR or
+// certified, the rule's double rounding mattering, a margin rejecting a
+// value. Counts each claim that does not hold.
+void hold_to_claims(shared_state& st, const pair_case* filed, int rule, bool certified,
+                    const stage_meter& meter, counts& c) {
+  if (filed == nullptr) return;
+  for (const hard_case& h : filed->claims) {
+    if (h.rule != rule) continue;
+    bool holds = certified;
+    if (h.kind == hard_kind::mpfr) holds = !certified;
+    if (h.kind == hard_kind::twice) holds = certified && meter.rule_rounded_twice;
+    if (h.kind == hard_kind::rejected) {
+      const rounding_seen& r = meter.seen[static_cast<int>(h.which)];
+      holds = r.tried && !r.certified;
+    }
+    if (holds) continue;
+    ++c.broken_claims;
+    char line[200];
+    std::snprintf(line, sizeof line, "not as filed: dy %lld, range %lld, rule %d (claimed %s)",
+                  static_cast<long long>(filed->dy), static_cast<long long>(filed->range), rule,
+                  h.kind == hard_kind::mpfr       ? "left to MPFR"
+                  : h.kind == hard_kind::twice    ? "rounded twice"
+                  : h.kind == hard_kind::rejected ? margin_names[static_cast<int>(h.which)]
+                                                  : "certified");
+    print_line(st, line);
+  }
+}
+
+// Where a (dy, range) pair's steps go: the counts, the hard triples and
+// the rejected values to file (each may be none), and the cases file's
+// claims to hold it to (none outside a cases file).
+struct pair_out {
+  counts& c;
+  std::vector<hard_case>* hard;
+  rejected_tops* tops;
+  const pair_case* filed;
+};
+
+// --check stages: one (dy, range) pair's stages counted, its hard triples
+// and rejected values filed and its claims held, with no comparison (the
+// steps check then takes the hard ones as a cases file).
+void stages_pair(shared_state& st, step_values& w, std::int64_t dy, std::int64_t range, const int* rules,
+                 int n_rules, const fast_steps& fast, const stage_meter& meter, bool asin_certified,
+                 pair_out& out) {
+  if (fast.asin_stage != stage::none) ++out.c.asin_by[static_cast<int>(fast.asin_stage) - 1];
+  see_rejected(st.opt, w, dy, range, rules[0], meter, margin::first_asin, margin::first_asin, out.tops);
+  see_rejected(st.opt, w, dy, range, rules[0], meter, margin::second_asin, margin::second_asin, out.tops);
   for (int i = 0; i < n_rules; ++i) {
     fast_steps f = fast;
-    const bool certified = asin_certified && fast_rule(rules[i], &f);
-    if (asin_certified && f.sin_cos_stage > 0) ++c.sin_cos_by[f.sin_cos_stage - 1];
-    if (!certified) ++c.fallbacks;
-    file_hard(dy, range, rules[i], certified, f, hard);
+    stage_meter m = meter;
+    const bool certified = asin_certified && fast_rule(rules[i], &f, &m);
+    if (asin_certified && f.sin_cos_stage != stage::none)
+      ++out.c.sin_cos_by[static_cast<int>(f.sin_cos_stage) - 1];
+    if (!certified) ++out.c.fallbacks;
+    file_hard(st.opt, dy, range, rules[i], certified, m, out.hard);
+    if (asin_certified) {
+      see_rejected(st.opt, w, dy, range, rules[i], m, margin::first_sine, margin::first_cosine, out.tops);
+      see_rejected(st.opt, w, dy, range, rules[i], m, margin::second_sine, margin::second_cosine, out.tops);
+    }
+    hold_to_claims(st, out.filed, rules[i], certified, m, out.c);
   }
 }
 
 // One (dy, range) pair: q and the arc sine once, then each realisable rule
-// among `wanted` (bit r - 1 for rule r). The hardest triples go to `hard`
-// where it is given.
-void steps_pair(shared_state& st, mpfr_steps& m, std::int64_t dy, std::int64_t range, unsigned wanted,
-                counts& c, std::vector<hard_case>* hard) {
+// among `wanted` (bit r - 1 for rule r), each value compared with the MPFR
+// steps unless the check is of the stages alone.
+void steps_pair(shared_state& st, step_values& w, std::int64_t dy, std::int64_t range, unsigned wanted,
+                pair_out& out) {
+  counts& c = out.c;
+  mpfr_steps& m = w.m;
   int rules[4];
   int n_rules = 0;
   for (int rule = 1; rule <= 4; ++rule) {
@@ -361,34 +498,36 @@ void steps_pair(shared_state& st, mpfr_steps& m, std::int64_t dy, std::int64_t r
   c.triples += n_rules;
 
   fast_steps fast{};
-  const bool asin_certified = fast_quotient(dy, range, &fast);
+  stage_meter meter;
+  const bool asin_certified = fast_quotient(dy, range, &fast, &meter);
   if (st.opt.stages_only) {
-    stages_pair(dy, range, rules, n_rules, fast, asin_certified, c, hard);
+    stages_pair(st, w, dy, range, rules, n_rules, fast, meter, asin_certified, out);
     return;
   }
-  mpfr_set_si(m.q64, static_cast<long>(dy), MPFR_RNDN);
-  mpfr_div_si(m.q64, m.q64, static_cast<long>(range), MPFR_RNDN);
-  mpfr_set(m.q, m.q64, MPFR_RNDN);
+  mpfr_step_quotient(&m, dy, range);
   ++c.values;
   if (mpfr_cmp_d(m.q, fast.q) != 0) {
     ++c.mismatches;
     report_step_mismatch(st, "q", dy, range, 0, 0);
     return;
   }
-  if (fast.asin_stage > 0) ++c.asin_by[fast.asin_stage - 1];
+  if (fast.asin_stage != stage::none) ++c.asin_by[static_cast<int>(fast.asin_stage) - 1];
+  see_rejected(st.opt, w, dy, range, rules[0], meter, margin::first_asin, margin::first_asin, out.tops);
+  see_rejected(st.opt, w, dy, range, rules[0], meter, margin::second_asin, margin::second_asin, out.tops);
   if (!asin_certified) {
     c.fallbacks += n_rules;
-    if (hard != nullptr)
-      for (int i = 0; i < n_rules; ++i) hard->push_back({dy, range, rules[i], hard_kind::mpfr, 0, 0});
+    for (int i = 0; i < n_rules; ++i) {
+      file_hard(st.opt, dy, range, rules[i], false, meter, out.hard);
+      hold_to_claims(st, out.filed, rules[i], false, meter, c);
+    }
     return;
   }
-  mpfr_asin(m.asin64, m.q, MPFR_RNDN);
-  mpfr_set(m.asin_d, m.asin64, MPFR_RNDN);
+  mpfr_step_asin(&m);
   // The first stage decides the stored double directly; the double-double
   // stage the extended value too.
-  c.values += fast.asin_stage == 2 ? 2 : 1;
-  if ((fast.asin_stage == 2 && !same_ext(m, fast.asin, m.asin64)) ||
-      mpfr_cmp_d(m.asin_d, fast.asin_angolo) != 0) {
+  c.values += fast.asin_stage == stage::second ? 2 : 1;
+  if ((fast.asin_stage == stage::second && !same_ext(w, fast.asin, m.asin64)) ||
+      mpfr_cmp_d(m.asin_angolo, fast.asin_angolo) != 0) {
     ++c.mismatches;
     report_step_mismatch(st, "the arc sine", dy, range, 0, 0);
     return;
@@ -397,31 +536,27 @@ void steps_pair(shared_state& st, mpfr_steps& m, std::int64_t dy, std::int64_t r
   for (int i = 0; i < n_rules; ++i) {
     const int rule = rules[i];
     fast_steps f = fast;
-    const bool certified = fast_rule(rule, &f);
-    if (f.sin_cos_stage > 0) ++c.sin_cos_by[f.sin_cos_stage - 1];
-    if (rule == 1 || rule == 4) {
-      mpfr_add(m.rule64, m.pi, m.asin_d, MPFR_RNDN);
-      mpfr_set(m.angolo, m.rule64, MPFR_RNDN);
-    } else if (rule == 2) {
-      mpfr_sub(m.rule64, m.two_pi, m.asin_d, MPFR_RNDN);
-      mpfr_set(m.angolo, m.rule64, MPFR_RNDN);
-    } else {
-      mpfr_neg(m.angolo, m.asin_d, MPFR_RNDN);
-    }
+    stage_meter fm = meter;
+    const bool certified = fast_rule(rule, &f, &fm);
+    if (f.sin_cos_stage != stage::none) ++c.sin_cos_by[static_cast<int>(f.sin_cos_stage) - 1];
+    mpfr_step_rule(&m, rule);
     ++c.values;
     if (mpfr_cmp_d(m.angolo, f.angolo) != 0) {
       ++c.mismatches;
       report_step_mismatch(st, "the angle after the rule", dy, range, rule, 0);
       continue;
     }
-    file_hard(dy, range, rule, certified, f, hard);
+    file_hard(st.opt, dy, range, rule, certified, fm, out.hard);
+    see_rejected(st.opt, w, dy, range, rule, fm, margin::first_sine, margin::first_cosine, out.tops);
+    see_rejected(st.opt, w, dy, range, rule, fm, margin::second_sine, margin::second_cosine, out.tops);
+    hold_to_claims(st, out.filed, rule, certified, fm, c);
     if (!certified) {
       ++c.fallbacks;
       continue;
     }
-    mpfr_sin_cos(m.sine, m.cosine, m.angolo, MPFR_RNDN);
+    mpfr_step_sin_cos(&m);
     c.values += 2;
-    if (!same_ext(m, f.sine, m.sine) || !same_ext(m, f.cosine, m.cosine)) {
+    if (!same_ext(w, f.sine, m.sine) || !same_ext(w, f.cosine, m.cosine)) {
       ++c.mismatches;
       report_step_mismatch(st, "the sine or cosine", dy, range, rule, 0);
       continue;
@@ -430,11 +565,8 @@ void steps_pair(shared_state& st, mpfr_steps& m, std::int64_t dy, std::int64_t r
     const int n = radii(dy, range, rule, rs);
     for (int k = 0; k < n; ++k) {
       c.products += 2;
-      mpfr_mul_si(m.product, m.sine, static_cast<long>(rs[k]), MPFR_RNDN);
-      const auto y = static_cast<std::int64_t>(mpfr_get_sj(m.product, MPFR_RNDZ));
-      mpfr_mul_si(m.product, m.cosine, static_cast<long>(rs[k]), MPFR_RNDN);
-      const auto x = static_cast<std::int64_t>(mpfr_get_sj(m.product, MPFR_RNDZ));
-      if (truncated_product(rs[k], f.sine) != y || truncated_product(rs[k], f.cosine) != x) {
+      const rim_offset want = mpfr_step_products(&m, rs[k]);
+      if (truncated_product(rs[k], f.sine) != want.y || truncated_product(rs[k], f.cosine) != want.x) {
         ++c.mismatches;
         report_step_mismatch(st, "a product", dy, range, rule, rs[k]);
       }
@@ -443,15 +575,52 @@ void steps_pair(shared_state& st, mpfr_steps& m, std::int64_t dy, std::int64_t r
 }
 
 // One dy of the steps check: every range.
-void steps_dy(shared_state& st, mpfr_steps& m, std::int64_t dy, counts& c, std::vector<hard_case>* hard) {
+void steps_dy(shared_state& st, step_values& w, std::int64_t dy, pair_out& out) {
   for (std::int64_t range = std::max({std::abs(dy), st.opt.range_from, std::int64_t{1}});
        range <= st.opt.range_to; ++range)
-    steps_pair(st, m, dy, range, 0xf, c, hard);
+    steps_pair(st, w, dy, range, 0xf, out);
 }
 
-// Reads a cases file ("dy range rule" lines, then anything after a blank:
-// how hard the triple is; # starts a comment) into pairs, each with the
-// rules asked for; false, with a message, on a line it cannot use.
+// Reads what a cases file's line claims after its triple (at `text`):
+// "mpfr", "twice", "second R", "first S", "rejected MARGIN S D", or
+// nothing; false on anything else.
+bool read_claim(const char* text, hard_case* h, bool* claimed) {
+  char kind[20] = "", which[20] = "";
+  int used = 0;
+  *claimed = std::sscanf(text, " %19s%n", kind, &used) == 1;
+  if (!*claimed) return true;
+  const char* rest = text + used;
+  double a = 0, b = 0;
+  int room = 0;
+  if (std::strcmp(kind, "mpfr") == 0) {
+    h->kind = hard_kind::mpfr;
+  } else if (std::strcmp(kind, "twice") == 0) {
+    h->kind = hard_kind::twice;
+  } else if (std::strcmp(kind, "second") == 0 && std::sscanf(rest, "%d", &room) == 1) {
+    h->kind = hard_kind::second;
+    h->room = room;
+  } else if (std::strcmp(kind, "first") == 0 && std::sscanf(rest, "%lf", &a) == 1) {
+    h->kind = hard_kind::first;
+    h->slack = a;
+  } else if (std::strcmp(kind, "rejected") == 0 && std::sscanf(rest, "%19s %lf %lf", which, &a, &b) == 3) {
+    const auto name = std::find_if(std::begin(margin_names), std::end(margin_names),
+                                   [&which](const char* n) { return std::strcmp(n, which) == 0; });
+    if (name == std::end(margin_names)) return false;
+    h->kind = hard_kind::rejected;
+    h->which = static_cast<margin>(name - std::begin(margin_names));
+    h->share = a;
+    h->closeness = b;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Reads a cases file ("dy range rule" lines, each with what it claims of
+// its triple; # starts a comment) into pairs, each with the rules asked
+// for and the claims; a triple may stand on several lines, one a claim.
+// `listed` counts the triples. False, with a message, on a line it cannot
+// use.
 bool read_cases(const std::string& path, std::vector<pair_case>* pairs, std::int64_t* listed) {
   std::FILE* f = std::fopen(path.c_str(), "r");
   if (f == nullptr) {
@@ -470,24 +639,39 @@ bool read_cases(const std::string& path, std::vector<pair_case>* pairs, std::int
          (line[used] == ' ' || line[used] == '\n') && std::strchr(line, '\n') != nullptr && rule >= 1 &&
          rule <= 4 && range >= 1 && range <= max_range &&
          std::llabs(dy) <= std::min<long long>(range, max_diff);
+    hard_case h{dy, range, rule, hard_kind::mpfr, 0, 0, margin::first_asin, 0, 0};
+    bool claimed = false;
+    ok = ok && read_claim(line + used, &h, &claimed);
     if (!ok) break;
-    ++*listed;
-    if (!pairs->empty() && pairs->back().dy == dy && pairs->back().range == range)
-      pairs->back().rules |= 1u << (rule - 1);
-    else
-      pairs->push_back({dy, range, 1u << (rule - 1)});
+    if (pairs->empty() || pairs->back().dy != dy || pairs->back().range != range)
+      pairs->push_back({dy, range, 0, {}});
+    pair_case& p = pairs->back();
+    if ((p.rules & 1u << (rule - 1)) == 0) ++*listed;
+    p.rules |= 1u << (rule - 1);
+    if (claimed) p.claims.push_back(h);
   }
   if (!ok)
-    std::fprintf(stderr, "rim_search: %s, line %ld: not a \"dy range rule\" line\n", path.c_str(), number);
+    std::fprintf(stderr, "rim_search: %s, line %ld: not a \"dy range rule\" line with a known claim\n",
+                 path.c_str(), number);
   std::fclose(f);
   return ok;
 }
 
-// Writes the hard triples, sorted, one "dy range rule room" line each.
+// Writes the hard triples, sorted, one "dy range rule" line each with how
+// hard it is (the claim a cases file makes of it).
 bool write_hardest(const std::string& path, std::vector<hard_case> hard) {
   std::sort(hard.begin(), hard.end(), [](const hard_case& a, const hard_case& b) {
-    return a.dy != b.dy ? a.dy < b.dy : a.range != b.range ? a.range < b.range : a.rule < b.rule;
+    if (a.dy != b.dy) return a.dy < b.dy;
+    if (a.range != b.range) return a.range < b.range;
+    if (a.rule != b.rule) return a.rule < b.rule;
+    return a.kind != b.kind ? a.kind < b.kind : a.which < b.which;
   });
+  hard.erase(std::unique(hard.begin(), hard.end(),
+                         [](const hard_case& a, const hard_case& b) {
+                           return a.dy == b.dy && a.range == b.range && a.rule == b.rule &&
+                                  a.kind == b.kind && a.which == b.which;
+                         }),
+             hard.end());
   std::FILE* f = std::fopen(path.c_str(), "w");
   if (f == nullptr) {
     std::fprintf(stderr, "rim_search: cannot create %s: %s\n", path.c_str(), std::strerror(errno));
@@ -497,7 +681,9 @@ bool write_hardest(const std::string& path, std::vector<hard_case> hard) {
                "# dy range rule, and how hard: \"mpfr\" left to MPFR, \"second R\" certified by the\n"
                "# double-double stage with R bits of room, \"first S\" by the first stage with its\n"
                "# distance from a rounding boundary S times its error margin, \"twice\" where\n"
-               "# rounding to 64 bits first changed the angle after the quadrant rule\n");
+               "# rounding to 64 bits first changed the angle after the quadrant rule, \"rejected\n"
+               "# MARGIN S D\" where that margin rejected a value whose true error is S times its\n"
+               "# distance from the rounding boundary, that distance D times the margin\n");
   for (const hard_case& h : hard) {
     std::fprintf(f, "%lld %lld %d ", static_cast<long long>(h.dy), static_cast<long long>(h.range), h.rule);
     switch (h.kind) {
@@ -513,6 +699,10 @@ bool write_hardest(const std::string& path, std::vector<hard_case> hard) {
       case hard_kind::first:
         std::fprintf(f, "first %.4f\n", h.slack);
         break;
+      case hard_kind::rejected:
+        std::fprintf(f, "rejected %s %.4g %.6f\n", margin_names[static_cast<int>(h.which)], h.share,
+                     h.closeness);
+        break;
     }
   }
   const bool ok = std::fflush(f) == 0 && std::ferror(f) == 0;
@@ -521,6 +711,38 @@ bool write_hardest(const std::string& path, std::vector<hard_case> hard) {
     return false;
   }
   return true;
+}
+
+// Merges one thread's rejected values into the run's lists.
+void merge_rejected(const options& o, const rejected_tops& from, rejected_tops* into) {
+  for (int i = 0; i < margins; ++i) {
+    for (int b = 0; b < bands; ++b) {
+      into->seen[b][i] += from.seen[b][i];
+      into->wrong_if_certified[b][i] += from.wrong_if_certified[b][i];
+      for (const hard_case& h : from.by_share[b][i])
+        keep_largest(&into->by_share[b][i], h, &hard_case::share, o.hardest_rejected);
+    }
+    for (const hard_case& h : from.by_closeness[i])
+      keep_largest(&into->by_closeness[i], h, &hard_case::closeness, o.hardest_rejected);
+  }
+}
+
+// Prints, for each margin, how many values a margin loosened by 2, 4, 8
+// and 16 times would certify, and how many of them wrongly; and files the
+// lists.
+void report_rejected(const rejected_tops& tops, std::vector<hard_case>* hard) {
+  for (int i = 0; i < margins; ++i) {
+    std::printf("%s loosened 2, 4, 8, 16 times would certify", margin_names[i]);
+    for (int b = 0; b < bands; ++b)
+      std::printf("%s %lld", b == 0 ? "" : ",", static_cast<long long>(tops.seen[b][i]));
+    std::printf(" values it rejects, of them wrongly");
+    for (int b = 0; b < bands; ++b)
+      std::printf("%s %lld", b == 0 ? "" : ",", static_cast<long long>(tops.wrong_if_certified[b][i]));
+    std::printf("\n");
+    for (int b = 0; b < bands; ++b)
+      hard->insert(hard->end(), tops.by_share[b][i].begin(), tops.by_share[b][i].end());
+    hard->insert(hard->end(), tops.by_closeness[i].begin(), tops.by_closeness[i].end());
+  }
 }
 
 // ---------------------------------------------------------------- the run
@@ -553,22 +775,26 @@ void print_counts(const options& o, const char* which, const counts& c) {
 void worker(shared_state& st) {
   reference_direction ref;
   if (!st.opt.steps) reference_init(ref);
-  mpfr_steps m;
+  step_values w;
   const bool cases = !st.pairs.empty();
   const std::size_t items = cases ? st.pairs.size() : st.dys.size();
   const std::size_t chunk = cases ? 64 : 1;
   std::vector<hard_case> hard;
-  std::vector<hard_case>* keep = st.opt.write_hardest.empty() ? nullptr : &hard;
+  rejected_tops tops;
+  const bool filing = !st.opt.write_hardest.empty();
   for (;;) {
     const std::size_t i = st.next.fetch_add(chunk);
     if (i >= items) break;
     counts c_exact, c_long_double;
+    pair_out out{c_exact, filing ? &hard : nullptr, filing ? &tops : nullptr, nullptr};
     double done = 0;
     if (cases) {
-      for (std::size_t k = i; k < std::min(items, i + chunk); ++k, ++done)
-        steps_pair(st, m, st.pairs[k].dy, st.pairs[k].range, st.pairs[k].rules, c_exact, keep);
+      for (std::size_t k = i; k < std::min(items, i + chunk); ++k, ++done) {
+        out.filed = &st.pairs[k];
+        steps_pair(st, w, st.pairs[k].dy, st.pairs[k].range, st.pairs[k].rules, out);
+      }
     } else if (st.opt.steps) {
-      steps_dy(st, m, st.dys[i], c_exact, keep);
+      steps_dy(st, w, st.dys[i], out);
       done = weight(st.opt, st.dys[i]);
     } else {
       offsets_dy(st, ref, st.dys[i], c_exact, c_long_double);
@@ -595,6 +821,11 @@ void worker(shared_state& st) {
     }
   }
   if (!st.opt.steps) reference_clear(ref);
+  // MPFR's caches (of pi, among others) are the thread's own where MPFR
+  // is thread-safe, and would be lost with it.
+  mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE);
+  std::lock_guard<std::mutex> lock(st.mutex);
+  merge_rejected(st.opt, tops, &st.rejected);
 }
 
 bool parse_int(const char* s, std::int64_t* v) {
@@ -605,12 +836,20 @@ bool parse_int(const char* s, std::int64_t* v) {
   return true;
 }
 
+bool parse_number(const char* s, double* v) {
+  char* end = nullptr;
+  *v = std::strtod(s, &end);
+  return end != s && *end == 0 && std::isfinite(*v);
+}
+
 int usage() {
   std::fprintf(
       stderr,
       "usage: rim_search [--check offsets|steps|stages] [--eval exact|long-double|both] [--threads N]\n"
       "                  [--dy-stride S] [--dy-from K] [--range-from A] [--range-to B]\n"
-      "                  [--write-hardest FILE] [--cases FILE]\n");
+      "                  [--write-hardest FILE [--hardest-room R] [--hardest-slack S] [--hardest-rejected "
+      "K]]\n"
+      "                  [--cases FILE]\n");
   return 2;
 }
 
@@ -641,6 +880,12 @@ bool parse_options(int argc, char** argv, options* o) {
       o->write_hardest = val;
     } else if (a == "--cases" && !val.empty()) {
       o->cases = val;
+    } else if (a == "--hardest-room" && parse_int(val.c_str(), &v) && v >= 0 && v <= 16) {
+      o->hardest_room = static_cast<int>(v);
+    } else if (a == "--hardest-slack" && parse_number(val.c_str(), &o->hardest_slack) &&
+               o->hardest_slack >= 1) {
+    } else if (a == "--hardest-rejected" && parse_int(val.c_str(), &v) && v >= 0 && v <= 1000) {
+      o->hardest_rejected = static_cast<int>(v);
     } else {
       return false;
     }
@@ -715,20 +960,23 @@ int main(int argc, char** argv) {
   if (o.eval_exact) print_counts(o, "exact", st.total_exact);
   if (o.eval_long_double) print_counts(o, "long double", st.total_long_double);
   if (!o.write_hardest.empty()) {
-    std::int64_t by_room[hardest_room + 1] = {}, mpfr = 0, first = 0, twice = 0;
+    std::vector<std::int64_t> by_room(static_cast<std::size_t>(o.hardest_room) + 1);
+    std::int64_t mpfr = 0, first = 0, twice = 0;
     for (const hard_case& h : st.hardest) {
       mpfr += h.kind == hard_kind::mpfr ? 1 : 0;
       twice += h.kind == hard_kind::twice ? 1 : 0;
       first += h.kind == hard_kind::first ? 1 : 0;
-      if (h.kind == hard_kind::second) ++by_room[h.room];
+      if (h.kind == hard_kind::second) ++by_room[static_cast<std::size_t>(h.room)];
     }
     std::printf("hard triples: %lld where rounding to 64 bits first changed the angle after the rule, ",
                 static_cast<long long>(twice));
     std::printf("%lld left to MPFR", static_cast<long long>(mpfr));
-    for (int r = 0; r <= hardest_room; ++r)
-      std::printf(", %lld with room %d in the double-double stage", static_cast<long long>(by_room[r]), r);
-    std::printf(", %lld within %.2f times the margin in the first stage; written to %s\n",
-                static_cast<long long>(first), hardest_first_slack, o.write_hardest.c_str());
+    for (int r = 0; r <= o.hardest_room; ++r)
+      std::printf(", %lld with room %d in the double-double stage",
+                  static_cast<long long>(by_room[static_cast<std::size_t>(r)]), r);
+    std::printf(", %lld within %.4f times the margin in the first stage; written to %s\n",
+                static_cast<long long>(first), o.hardest_slack, o.write_hardest.c_str());
+    report_rejected(st.rejected, &st.hardest);
     if (!write_hardest(o.write_hardest, std::move(st.hardest))) return 2;
   }
   std::printf("%.1f s\n", secs);
@@ -739,7 +987,11 @@ int main(int argc, char** argv) {
     std::printf("%lld triples listed in %s, %lld of them realisable and checked\n",
                 static_cast<long long>(st.listed), o.cases.c_str(),
                 static_cast<long long>(st.total_exact.triples));
-  const bool bad = unchecked || (o.eval_exact && st.total_exact.mismatches > 0) ||
+  if (!st.pairs.empty())
+    std::printf("%lld claims of %s not as filed\n", static_cast<long long>(st.total_exact.broken_claims),
+                o.cases.c_str());
+  const bool bad = unchecked || st.total_exact.broken_claims > 0 ||
+                   (o.eval_exact && st.total_exact.mismatches > 0) ||
                    (o.eval_long_double && st.total_long_double.mismatches > 0);
   return bad ? 1 : 0;
 }

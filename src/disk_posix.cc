@@ -307,8 +307,10 @@ bool posix_entry_exists(void*, const std::string& path) {
 
 // The directory is closed however the listing ends, memory running out
 // while a name is kept included.
-bool posix_list_directory(void* context, const std::string& dir, std::vector<std::string>& names) {
-  const std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(dir.empty() ? "." : dir.c_str()), closedir);
+// The names of a directory stream just opened ("." and ".." left out); the
+// stream is closed however this ends, memory running out included.
+bool read_names(void* context, DIR* opened, std::vector<std::string>& names) {
+  const std::unique_ptr<DIR, int (*)(DIR*)> d(opened, closedir);
   if (d == nullptr) return failed_with(context, errno);
   names.clear();
   errno = 0;
@@ -317,6 +319,10 @@ bool posix_list_directory(void* context, const std::string& dir, std::vector<std
   }
   const int error = errno;
   return error == 0 || failed_with(context, error);
+}
+
+bool posix_list_directory(void* context, const std::string& dir, std::vector<std::string>& names) {
+  return read_names(context, opendir(dir.empty() ? "." : dir.c_str()), names);
 }
 
 std::string posix_find_data_file(void* context, const std::string& dir, const char* name) {
@@ -369,14 +375,7 @@ bool list_open_directory(void* context, const disk_file& dir, std::vector<std::s
     close(fd);
     return failed_with(context, error);
   }
-  names.clear();
-  errno = 0;
-  while (const dirent* e = readdir(d)) {
-    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
-  }
-  const int error = errno;
-  closedir(d);
-  return error == 0 || failed_with(context, error);
+  return read_names(context, d, names);
 }
 
 std::string posix_find_in(void* context, const disk_file& dir, const char* name) {

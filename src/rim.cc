@@ -5,8 +5,7 @@
 #include <limits>
 
 #include "rim_internal.h"
-// After <cstdint>, so that MPFR declares its intmax_t functions.
-#include <mpfr.h>
+#include "rim_mpfr.h"
 
 namespace {
 
@@ -40,37 +39,62 @@ int quadrant_rule(std::int64_t dx, std::int64_t dy) {
   return 0;
 }
 
-// Every step with MPFR's correct rounding: an extended result is a 64-bit
-// variable set with round to nearest even, a stored double is a 53-bit
-// variable set from it (the second rounding). dy, range and r1 are whole
-// numbers below 2^53, so converting them to double is exact. The numbers
-// live on the stack; nothing is allocated.
-rim_offset wrap_offset_mpfr(std::int64_t dy, std::int64_t range, int rule, std::int64_t r1) {
-  MPFR_DECL_INIT(ext, 64);
-  MPFR_DECL_INIT(ext2, 64);
-  MPFR_DECL_INIT(angolo, 53);
+void mpfr_steps_init(mpfr_steps* m) {
+  mpfr_ptr wide[] = {m->q64, m->asin64, m->rule64, m->sine, m->cosine, m->product};
+  mpfr_ptr stored[] = {m->q, m->asin_angolo, m->angolo};
+  for (int i = 0; i < 6; ++i) mpfr_custom_init_set(wide[i], MPFR_ZERO_KIND, 0, 64, m->space64[i]);
+  for (int i = 0; i < 3; ++i) mpfr_custom_init_set(stored[i], MPFR_ZERO_KIND, 0, 53, m->space53[i]);
+}
 
-  mpfr_set_d(ext, static_cast<double>(dy), MPFR_RNDN);
-  mpfr_div_d(ext, ext, static_cast<double>(range), MPFR_RNDN);
-  mpfr_set(angolo, ext, MPFR_RNDN);  // q
-  mpfr_asin(ext, angolo, MPFR_RNDN);
-  mpfr_set(angolo, ext, MPFR_RNDN);
+// dy and range are whole numbers below 2^53, so converting them to double
+// is exact.
+void mpfr_step_quotient(mpfr_steps* m, std::int64_t dy, std::int64_t range) {
+  mpfr_set_d(m->q64, static_cast<double>(dy), MPFR_RNDN);
+  mpfr_div_d(m->q64, m->q64, static_cast<double>(range), MPFR_RNDN);
+  mpfr_set(m->q, m->q64, MPFR_RNDN);
+}
 
+void mpfr_step_asin(mpfr_steps* m) {
+  mpfr_asin(m->asin64, m->q, MPFR_RNDN);
+  mpfr_set(m->asin_angolo, m->asin64, MPFR_RNDN);
+}
+
+// Rules 1 and 4 add the angle to pi, rule 2 subtracts it from 2 pi, each
+// extended and then stored; rule 3's negation is exact.
+void mpfr_step_rule(mpfr_steps* m, int rule) {
   if (rule == 1 || rule == 4) {
-    mpfr_add_d(ext, angolo, pi_d, MPFR_RNDN);
-    mpfr_set(angolo, ext, MPFR_RNDN);
+    mpfr_add_d(m->rule64, m->asin_angolo, pi_d, MPFR_RNDN);
+    mpfr_set(m->angolo, m->rule64, MPFR_RNDN);
   } else if (rule == 2) {
-    mpfr_d_sub(ext, two_pi_d, angolo, MPFR_RNDN);
-    mpfr_set(angolo, ext, MPFR_RNDN);
+    mpfr_d_sub(m->rule64, two_pi_d, m->asin_angolo, MPFR_RNDN);
+    mpfr_set(m->angolo, m->rule64, MPFR_RNDN);
   } else if (rule == 3) {
-    mpfr_neg(angolo, angolo, MPFR_RNDN);
+    mpfr_neg(m->angolo, m->asin_angolo, MPFR_RNDN);
+  } else {
+    mpfr_set(m->angolo, m->asin_angolo, MPFR_RNDN);
   }
+}
 
-  mpfr_sin_cos(ext, ext2, angolo, MPFR_RNDN);
-  mpfr_mul_d(ext, ext, static_cast<double>(r1), MPFR_RNDN);
-  mpfr_mul_d(ext2, ext2, static_cast<double>(r1), MPFR_RNDN);
-  return {static_cast<std::int64_t>(mpfr_get_sj(ext2, MPFR_RNDZ)),
-          static_cast<std::int64_t>(mpfr_get_sj(ext, MPFR_RNDZ))};
+void mpfr_step_sin_cos(mpfr_steps* m) { mpfr_sin_cos(m->sine, m->cosine, m->angolo, MPFR_RNDN); }
+
+// Each product extended, then truncated toward zero (r1 is exact as a
+// double).
+rim_offset mpfr_step_products(mpfr_steps* m, std::int64_t r1) {
+  mpfr_mul_d(m->product, m->cosine, static_cast<double>(r1), MPFR_RNDN);
+  const auto x = static_cast<std::int64_t>(mpfr_get_sj(m->product, MPFR_RNDZ));
+  mpfr_mul_d(m->product, m->sine, static_cast<double>(r1), MPFR_RNDN);
+  return {x, static_cast<std::int64_t>(mpfr_get_sj(m->product, MPFR_RNDZ))};
+}
+
+// The steps in their order, on the stack.
+rim_offset wrap_offset_mpfr(std::int64_t dy, std::int64_t range, int rule, std::int64_t r1) {
+  mpfr_steps m;
+  mpfr_steps_init(&m);
+  mpfr_step_quotient(&m, dy, range);
+  mpfr_step_asin(&m);
+  mpfr_step_rule(&m, rule);
+  mpfr_step_sin_cos(&m);
+  return mpfr_step_products(&m, r1);
 }
 
 // The steps, in the formats that decide the last unit:

@@ -2,9 +2,9 @@
 // doubles with |lo| at most half an ulp of hi (so |lo| <= u |hi|, u =
 // 2^-53), about 106 bits: every value here is made so, by an exact sum or
 // product whose low part is the rounding error of its high part. Used by the
-// geometry's fast path (rim_fast.cc) to approximate the arc sine, sine and
-// cosine with a known error bound; its results are certified there before
-// they are used.
+// geometry's two stages (rim_first.cc, rim_fast.cc) to approximate the arc
+// sine, sine and cosine with a known error bound; their results are
+// certified (rim_stages.cc) before they are used.
 //
 // The error bounds. Every double operation is rounded to nearest even on
 // its own: RN(x) = x (1 + d) with |d| <= u. Beside each operation stands
@@ -37,7 +37,8 @@
 // as Dekker's product. The results are thus those of an evaluation that
 // rounds every operation on its own, bit for bit, under any contraction
 // setting: by construction, not by a flag. The build's -ffp-contract=off,
-// rim_fast.cc's pragma and its self-test stay, behind it.
+// the pragmas of rim_no_contraction.h (for each fast-path file's own
+// functions) and the self-test (rim_self_test.cc) stay, behind it.
 //
 // Everything here has internal linkage: a file that includes this header
 // under other floating-point flags gets its own copies, never the linker's
@@ -167,6 +168,17 @@ inline void decompose(double d, std::uint64_t* m, int* e) {
   const int biased = static_cast<int>((bits >> 52) & 0x7ff);
   *m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
   *e = biased - 1075;
+}
+
+// The ulp of the 53-bit grid at a positive normal double d: 2^e where d =
+// m 2^e, 2^52 <= m < 2^53. Also tells whether d is a power of two, where
+// the grid below is twice as fine.
+inline double grid53(double d, bool* power_of_two) {
+  std::uint64_t m = 0;
+  int e = 0;
+  decompose(d, &m, &e);
+  *power_of_two = m == std::uint64_t{1} << 52;
+  return pow2(e);
 }
 
 // The accurate double-word sum (Joldes, Muller and Popescu, "Tight and

@@ -1,7 +1,8 @@
 // Each error bound stated beside the fast path's code (dd_bound in
 // rim_dd.h, fast_bound in rim_internal.h) measured against MPFR at 128
 // bits: the double-double operations on random operands, every entry of
-// the tables, the series, the argument reduction, and the arc sine, sine
+// the tables, the series, the argument reduction and the measured fact it
+// rests on (measured::reduction_distance), and the arc sine, sine
 // and cosine on the hardest arguments known and on random ones. Each
 // measured error must lie within its bound; the margins are printed.
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 // After <cstdint>, so that MPFR declares its intmax_t functions.
 #include <mpfr.h>
 
+#include "rim_fast_tables.h"
 #include "rim_first_tables.h"
 #include "rim_internal.h"
 #include "rim_test_support.h"
@@ -22,49 +24,6 @@
 namespace {
 
 constexpr double u2 = 0x1p-106;
-
-// MPFR at 128 bits: the exact value of each case is set in `exact`, and
-// `units` gives the relative error of an approximation in units of u^2.
-// The reduced argument x - k pi/2 cancels up to 56 bits of pi, so it is
-// measured at 256.
-struct meter {
-  mpfr_t exact, v, d;
-  explicit meter(mpfr_prec_t bits = 128) { mpfr_inits2(bits, exact, v, d, static_cast<mpfr_ptr>(nullptr)); }
-  ~meter() { mpfr_clears(exact, v, d, static_cast<mpfr_ptr>(nullptr)); }
-  meter(const meter&) = delete;
-  meter& operator=(const meter&) = delete;
-
-  void set_dd(mpfr_t to, dd a) {
-    mpfr_set_d(to, a.hi, MPFR_RNDN);
-    mpfr_add_d(to, to, a.lo, MPFR_RNDN);  // exact: 128 bits hold both
-  }
-  double units(dd a) {
-    set_dd(v, a);
-    mpfr_sub(d, v, exact, MPFR_RNDN);
-    if (mpfr_zero_p(d)) return 0;
-    mpfr_div(d, d, exact, MPFR_RNDN);
-    return std::fabs(mpfr_get_d(d, MPFR_RNDN)) / u2;
-  }
-};
-
-// The largest error of one kind, with the bound it must keep.
-struct worst {
-  const char* what;
-  double bound;
-  double max = 0;
-  void see(double units, const char* detail = "") {
-    max = std::max(max, units);
-    // MPFR's own 128-bit rounding adds at most 2^-22 u^2 to a measurement.
-    EXPECT_LE(units, bound + 0x1p-20) << what << " " << detail;
-  }
-  ~worst() {
-    if (max > 0)
-      std::printf("%-34s largest %9.3f u^2, bound %8.2f u^2: margin %.1f bits\n", what, max, bound,
-                  std::log2(bound / max));
-    else
-      std::printf("%-34s exact on every case, bound %8.2f u^2\n", what, bound);
-  }
-};
 
 // A random double-double with |lo| <= u |hi|: hi of either sign with an
 // exponent in [lo_exp, hi_exp).
@@ -77,12 +36,12 @@ dd random_dd(std::mt19937_64& rng, int lo_exp, int hi_exp) {
 }
 
 TEST(FastPathBounds, DoubleDoubleOperations) {
-  meter m;
+  exact_value m;
   std::mt19937_64 rng(21);
-  worst w_add{"add", dd_bound::add}, w_add_cancel{"add, cancelling", dd_bound::add};
-  worst w_mul{"mul", dd_bound::mul}, w_mul_d{"mul_d", dd_bound::mul_d};
-  worst w_div_d{"div_d", dd_bound::div_d}, w_div{"div", dd_bound::div};
-  worst w_sqrt{"dd_sqrt (run time)", dd_bound::sqrt};
+  bound_meter w_add{"add", dd_bound::add * u2}, w_add_cancel{"add, cancelling", dd_bound::add * u2};
+  bound_meter w_mul{"mul", dd_bound::mul * u2}, w_mul_d{"mul_d", dd_bound::mul_d * u2};
+  bound_meter w_div_d{"div_d", dd_bound::div_d * u2}, w_div{"div", dd_bound::div * u2};
+  bound_meter w_sqrt{"dd_sqrt (run time)", dd_bound::sqrt * u2};
   mpfr_t b;
   mpfr_init2(b, 128);
   for (int i = 0; i < 200000; ++i) {
@@ -90,44 +49,44 @@ TEST(FastPathBounds, DoubleDoubleOperations) {
     m.set_dd(m.exact, x);
     m.set_dd(b, y);
     mpfr_add(m.exact, m.exact, b, MPFR_RNDN);
-    if (!mpfr_zero_p(m.exact)) w_add.see(m.units(add(x, y)));
+    if (!mpfr_zero_p(m.exact)) w_add.see(m.error(add(x, y)));
     // Nearly opposite operands: the sum cancels most of their bits.
     const dd z = add(neg(x), {std::ldexp(x.hi, -30) * (i % 2 ? 1 : -1), 0});
     m.set_dd(m.exact, x);
     m.set_dd(b, z);
     mpfr_add(m.exact, m.exact, b, MPFR_RNDN);
-    if (!mpfr_zero_p(m.exact)) w_add_cancel.see(m.units(add(x, z)));
+    if (!mpfr_zero_p(m.exact)) w_add_cancel.see(m.error(add(x, z)));
 
     m.set_dd(m.exact, x);
     m.set_dd(b, y);
     mpfr_mul(m.exact, m.exact, b, MPFR_RNDN);
-    w_mul.see(m.units(mul(x, y)));
+    w_mul.see(m.error(mul(x, y)));
     m.set_dd(m.exact, x);
     mpfr_div(m.exact, m.exact, b, MPFR_RNDN);
-    w_div.see(m.units(div(x, y)));
+    w_div.see(m.error(div(x, y)));
 
     m.set_dd(m.exact, x);
     mpfr_mul_d(m.exact, m.exact, y.hi, MPFR_RNDN);
-    w_mul_d.see(m.units(mul_d(x, y.hi)));
+    w_mul_d.see(m.error(mul_d(x, y.hi)));
     m.set_dd(m.exact, x);
     mpfr_div_d(m.exact, m.exact, y.hi, MPFR_RNDN);
-    w_div_d.see(m.units(div_d(x, y.hi)));
+    w_div_d.see(m.error(div_d(x, y.hi)));
 
     const dd a = x.hi < 0 ? neg(x) : x;
     m.set_dd(m.exact, a);
     mpfr_sqrt(m.exact, m.exact, MPFR_RNDN);
-    w_sqrt.see(m.units(fast_probe_sqrt(a)));
+    w_sqrt.see(m.error(dd_sqrt(a)));
   }
   mpfr_clear(b);
 }
 
 // Every entry of the four tables made at compile time, against its value.
 TEST(FastPathBounds, Tables) {
-  meter m;
+  exact_value m;
   mpfr_t t;
   mpfr_init2(t, 128);
   {
-    worst w{"asin series coefficients c_k", fast_bound::asin_coefficient};
+    bound_meter w{"asin series coefficients c_k", fast_bound::asin_coefficient * u2};
     for (unsigned k = 0; k < 21; ++k) {
       // (2k)! / (4^k (k!)^2 (2k + 1))
       mpfr_fac_ui(m.exact, 2 * k, MPFR_RNDN);
@@ -136,28 +95,28 @@ TEST(FastPathBounds, Tables) {
       mpfr_div(m.exact, m.exact, t, MPFR_RNDN);
       mpfr_div_2ui(m.exact, m.exact, 2 * k, MPFR_RNDN);
       mpfr_div_ui(m.exact, m.exact, 2 * k + 1, MPFR_RNDN);
-      w.see(m.units(fast_probe_asin_coefficient(static_cast<int>(k))), "c_k");
+      w.see(m.error(asin_coefficients.c[k]), "c_k");
     }
   }
   {
-    worst w{"inverse factorials 1/n!", fast_bound::inverse_factorial};
+    bound_meter w{"inverse factorials 1/n!", fast_bound::inverse_factorial * u2};
     for (unsigned n = 0; n < 32; ++n) {
       mpfr_fac_ui(t, n, MPFR_RNDN);
       mpfr_ui_div(m.exact, 1, t, MPFR_RNDN);
-      w.see(m.units(fast_probe_inverse_factorial(static_cast<int>(n))), "1/n!");
+      w.see(m.error(inv_fact.inv[n]), "1/n!");
     }
   }
   {
-    worst wa{"table asin(i/64)", fast_bound::asin_point};
-    worst wc{"table sqrt(1 - (i/64)^2)", fast_bound::cos_point};
+    bound_meter wa{"table asin(i/64)", fast_bound::asin_point * u2};
+    bound_meter wc{"table sqrt(1 - (i/64)^2)", fast_bound::cos_point * u2};
     for (int i = 1; i <= 32; ++i) {
       mpfr_set_d(t, i / 64.0, MPFR_RNDN);
       mpfr_asin(m.exact, t, MPFR_RNDN);
-      wa.see(m.units(fast_probe_asin_point(i)), "asin point");
+      wa.see(m.error(points.asin_x0[i]), "asin point");
       mpfr_sqr(t, t, MPFR_RNDN);
       mpfr_ui_sub(t, 1, t, MPFR_RNDN);
       mpfr_sqrt(m.exact, t, MPFR_RNDN);
-      wc.see(m.units(fast_probe_cos_point(i)), "cos point");
+      wc.see(m.error(points.cos_x0[i]), "cos point");
     }
   }
   mpfr_clear(t);
@@ -166,10 +125,10 @@ TEST(FastPathBounds, Tables) {
 // The arc sine series as computed against the same partial sum with exact
 // coefficients, for the arguments that each caller gives it.
 TEST(FastPathBounds, ArcSineSeries) {
-  meter m;
+  exact_value m;
   mpfr_t c, x, t;
   mpfr_inits2(128, c, x, t, static_cast<mpfr_ptr>(nullptr));
-  worst w{"asin series (21 and 10 terms)", fast_bound::asin_series};
+  bound_meter w{"asin series (21 and 10 terms)", fast_bound::asin_series * u2};
   std::mt19937_64 rng(22);
   std::uniform_real_distribution<double> arg(-0.1306, 0.1306);
   for (int i = 0; i < 20000; ++i) {
@@ -194,16 +153,18 @@ TEST(FastPathBounds, ArcSineSeries) {
       mpfr_add(m.exact, m.exact, term, MPFR_RNDN);
       mpfr_clear(term);
     }
-    w.see(m.units(fast_probe_asin_series({xd, 0}, terms)), "series");
+    w.see(m.error(asin_sum({xd, 0}, terms)), "series");
   }
   mpfr_clears(c, x, t, static_cast<mpfr_ptr>(nullptr));
 }
 
-// The facts the reduction's bound rests on: pi/2 as three doubles, and how
-// close a double comes to k pi/2 for k = 1..4.
-// Both stages' splittings: the double-double stage's within 2^-161, the
+// The facts the reductions' bounds rest on: both stages' splittings of
+// pi/2 into three doubles (the double-double stage's within 2^-161, the
 // first stage's within 2^-159 with its first two parts of 50 bits, so that
-// k times them is exact for k <= 4.
+// k times them is exact for k <= 4), and how close a double comes to
+// k pi/2 for the k that the angles in (0, 2 pi] give: k = 0 leaves the
+// angle exact, and for k = 1..4 the nearest double to k pi/2 must lie at
+// least measured::reduction_distance away.
 TEST(FastPathBounds, ReductionConstants) {
   mpfr_t pi2, s, d;
   mpfr_inits2(256, pi2, s, d, static_cast<mpfr_ptr>(nullptr));
@@ -215,8 +176,8 @@ TEST(FastPathBounds, ReductionConstants) {
     double within;
     int leading_bits;
   };
-  for (const splitting& c : {splitting{"double-double", fast_half_pi, 0x1p-161, 53},
-                             splitting{"first", first_tables::half_pi, 0x1p-159, 50}}) {
+  for (const splitting& c : {splitting{"double-double", first_tables::half_pi_53, 0x1p-161, 53},
+                             splitting{"first", first_tables::half_pi_50, 0x1p-159, 50}}) {
     mpfr_set_d(s, c.parts[0], MPFR_RNDN);
     mpfr_add_d(s, s, c.parts[1], MPFR_RNDN);
     mpfr_add_d(s, s, c.parts[2], MPFR_RNDN);
@@ -231,13 +192,24 @@ TEST(FastPathBounds, ReductionConstants) {
           << c.stage << " stage's part " << part << " has more than " << c.leading_bits << " bits";
     }
   }
+  EXPECT_EQ(quarter_turns(two_pi_d), 4) << "the largest angle takes off more than 4 pi/2";
+  double least = 1;
+  int at = 0;
   for (int k = 1; k <= 4; ++k) {
     mpfr_mul_ui(s, pi2, static_cast<unsigned>(k), MPFR_RNDN);
     const double nearest = mpfr_get_d(s, MPFR_RNDN);  // the closest double
     mpfr_sub_d(d, s, nearest, MPFR_RNDN);
     mpfr_abs(d, d, MPFR_RNDN);
-    EXPECT_GE(mpfr_get_d(d, MPFR_RNDD), 0x1p-56) << "the double nearest " << k << " pi/2";
+    const double distance = mpfr_get_d(d, MPFR_RNDD);
+    EXPECT_GE(distance, measured::reduction_distance) << "the double nearest " << k << " pi/2";
+    if (distance < least) {
+      least = distance;
+      at = k;
+    }
   }
+  std::printf(
+      "the nearest double to k pi/2, k = 1..4: 2^%.2f away at k = %d; measured::reduction_distance 2^%.2f\n",
+      std::log2(least), at, std::log2(measured::reduction_distance));
   mpfr_clears(pi2, s, d, static_cast<mpfr_ptr>(nullptr));
 }
 
@@ -246,11 +218,12 @@ TEST(FastPathBounds, ReductionConstants) {
 // the doubles nearest the multiples of pi/2, the switches of method, and
 // random ones.
 TEST(FastPathBounds, ArcSineSineCosine) {
-  meter m, wide(256);
+  exact_value m, wide(256);
   mpfr_t x;
   mpfr_init2(x, 128);
-  worst w_small{"asin below 1/2", fast_bound::asin_small}, w_asin{"asin", fast_bound::asin};
-  worst w_red{"reduction x - k pi/2", fast_bound::reduction}, w_sc{"sin and cos", fast_bound::sin_cos};
+  bound_meter w_small{"asin below 1/2", fast_bound::asin_small * u2}, w_asin{"asin", fast_bound::asin * u2};
+  bound_meter w_red{"reduction x - k pi/2", fast_bound::reduction * u2},
+      w_sc{"sin and cos", fast_bound::sin_cos * u2};
 
   const angles hard_asin = triple_angles(13039, 23572, 4);
   const angles hard_sin = triple_angles(-502, 31738, 1);
@@ -280,13 +253,13 @@ TEST(FastPathBounds, ArcSineSineCosine) {
     mpfr_set_d(x, q, MPFR_RNDN);
     mpfr_asin(m.exact, x, MPFR_RNDN);
     if (q == 0) continue;
-    const double units = m.units(dd_asin(q));
-    w_asin.see(units, "asin");
+    const double error = m.error(dd_asin(q));
+    w_asin.see(error, "asin");
     if (std::fabs(q) <= 0.5) {
       mpfr_abs(m.exact, m.exact, MPFR_RNDN);
-      w_small.see(m.units(dd_asin_small(std::fabs(q))), "asin small");
+      w_small.see(m.error(dd_asin_small(std::fabs(q))), "asin small");
     }
-    if (q == hard_asin.q) std::printf("asin at dy 13039, range 23572 (q %a): %.3f u^2\n", q, units);
+    if (q == hard_asin.q) std::printf("asin at dy 13039, range 23572 (q %a): %.3f u^2\n", q, error / u2);
   }
   for (const double xv : xs) {
     int k = 0;
@@ -295,29 +268,29 @@ TEST(FastPathBounds, ArcSineSineCosine) {
     mpfr_mul_si(wide.exact, wide.exact, k, MPFR_RNDN);
     mpfr_div_2ui(wide.exact, wide.exact, 1, MPFR_RNDN);
     mpfr_d_sub(wide.exact, xv, wide.exact, MPFR_RNDN);
-    w_red.see(wide.units(r), "reduction");
+    w_red.see(wide.error(r), "reduction");
 
     dd s{}, c{};
     dd_sin_cos(xv, &s, &c);
     mpfr_set_d(x, xv, MPFR_RNDN);
     mpfr_sin(m.exact, x, MPFR_RNDN);
-    const double us = m.units(s);
+    const double us = m.error(s);
     w_sc.see(us, "sin");
     mpfr_cos(m.exact, x, MPFR_RNDN);
-    const double uc = m.units(c);
+    const double uc = m.error(c);
     w_sc.see(uc, "cos");
-    if (xv == hard_sin.angolo) std::printf("sin at dy -502, range 31738, rule 1: %.3f u^2\n", us);
-    if (xv == hard_cos.angolo) std::printf("cos at dy -25173, range 29418, rule 1: %.3f u^2\n", uc);
+    if (xv == hard_sin.angolo) std::printf("sin at dy -502, range 31738, rule 1: %.3f u^2\n", us / u2);
+    if (xv == hard_cos.angolo) std::printf("cos at dy -25173, range 29418, rule 1: %.3f u^2\n", uc / u2);
   }
   mpfr_clear(x);
 }
 
 // The part of the arc sine below 1/2 on its own, with its table switches.
 TEST(FastPathBounds, ArcSineBelowOneHalf) {
-  meter m;
+  exact_value m;
   mpfr_t x;
   mpfr_init2(x, 128);
-  worst w{"asin below 1/2, alone", fast_bound::asin_small};
+  bound_meter w{"asin below 1/2, alone", fast_bound::asin_small * u2};
   std::vector<double> xs;
   for (int i = 0; i <= 64; ++i) {
     const double mid = (2 * i + 1) / 128.0;  // the switch between table points
@@ -331,7 +304,7 @@ TEST(FastPathBounds, ArcSineBelowOneHalf) {
     if (v == 0) continue;
     mpfr_set_d(x, v, MPFR_RNDN);
     mpfr_asin(m.exact, x, MPFR_RNDN);
-    w.see(m.units(dd_asin_small(v)));
+    w.see(m.error(dd_asin_small(v)));
   }
   mpfr_clear(x);
 }

@@ -1,17 +1,17 @@
-// The geometry's first stage: each step of c_out_of_range decided in double
-// arithmetic with a little more, where a bound proves the decision, and
-// left to the double-double stage (rim_fast.cc) where it cannot. The
-// approximations aim at what each step needs, not at double-double: the
-// stored angle is a double, so the arc sine has only to decide a rounding
-// to 53 bits (after one to 64), and the sine and cosine one to 64 bits.
-// Ziv's strategy: cheap where the bound decides, which is nearly always,
-// and the slower stage only where it does not.
+// The geometry's first stage: the approximations of each step of
+// c_out_of_range in double arithmetic with a little more, and the exact
+// checks of the quotient and the quadrant rule, which rim_stages.cc
+// certifies with this stage's bounds and leaves to the double-double stage
+// (rim_fast.cc) where they cannot decide. The approximations aim at what
+// each step needs, not at double-double: the stored angle is a double, so
+// the arc sine has only to decide a rounding to 53 bits (after one to 64),
+// and the sine and cosine one to 64 bits.
 //
 // As in rim_fast.cc, every inexact product that feeds a sum is held
 // (rim_dd.h), so that no compiler can fuse it into a multiply-add, and the
 // arithmetic is the same bit for bit under any contraction setting; the
-// pragmas and the self-test stand behind it there too.
-#include <algorithm>
+// pragmas (rim_no_contraction.h) and the self-test stand behind it here
+// too.
 #include <cmath>
 #include <cstdint>
 
@@ -23,7 +23,7 @@
 namespace {
 
 using first_tables::asin_expansion;
-using first_tables::half_pi;
+using first_tables::half_pi_50;
 using first_tables::sin_cos;
 
 __extension__ typedef __int128 i128;
@@ -33,92 +33,7 @@ __extension__ typedef __int128 i128;
 constexpr double asin_c1 = 1.0 / 6, asin_c2 = 3.0 / 40, asin_c3 = 5.0 / 112, asin_c4 = 35.0 / 1152,
                  asin_c5 = 63.0 / 2816;
 
-// The ulp of the 53-bit grid at a positive normal double d: 2^e where d =
-// m 2^e, 2^52 <= m < 2^53. Also tells whether d is a power of two, where
-// the grid below is twice as fine.
-double grid53(double d, bool* power_of_two) {
-  std::uint64_t m = 0;
-  int e = 0;
-  decompose(d, &m, &e);
-  *power_of_two = m == std::uint64_t{1} << 52;
-  return pow2(e);
-}
-
-// The whole number nearest t >= 0 (up to 2^31), halves up. Exactly: t - i
-// is exact for the whole part i (Sterbenz for i >= 1), so |t - i| <= 1/2
-// holds for the result, which adding a half and truncating does not
-// always give (t just below 1/2 plus 1/2 rounds to 1).
-int nearest_index(double t) {
-  int i = static_cast<int>(t);
-  if (t - i >= 0.5) ++i;
-  return i;
-}
-
 }  // namespace
-
-// ---------------------------------------------------------------- the checks
-
-// Certified rounding of an approximation to a 64-bit significand and then
-// to 53 bits. `v` is normalised (|v.lo| <= ulp(v.hi) / 2) and lies within
-// rel |x| of a nonzero real x. Rounding x to 64 bits and that to 53 changes
-// the 53-bit result only at a 64-bit midpoint next to a 53-bit midpoint;
-// the nearest 53-bit midpoints to v lie ulp / 2 from v.hi. So where v's
-// distance from them, ulp / 2 - |v.lo|, exceeds rel |x| plus half a 64-bit
-// ulp (ulp / 2^12), every x within reach rounds to v.hi. In units of the
-// ulp, v.lo / ulp is exact and rel |x| < rel (m + 1) for v.hi = m ulp. A
-// power of two with v.lo < 0 has the finer grid below; that rare case is
-// left to the next stage.
-bool first_round_53(dd v, double rel, double* out, double* slack) {
-  const bool negative = v.hi < 0;
-  if (negative) v = neg(v);
-  bool power_of_two = false;
-  const double ulp = grid53(v.hi, &power_of_two);
-  if (power_of_two && v.lo < 0) return false;
-  const double t = std::fabs(v.lo / ulp);  // exact: a power of two
-  const double margin = held(rel * (v.hi / ulp + 1) * (1 + 0x1p-40)) + 0x1p-12;
-  const double distance = 0.5 - t;  // exact for t >= 1/4, and far enough for t < 1/4
-  if (!(distance > margin)) return false;
-  *slack = std::min(*slack, distance / margin);
-  *out = negative ? -v.hi : v.hi;
-  return true;
-}
-
-// Certified rounding to a 64-bit significand. `v` as above. The 64-bit grid
-// at v.hi has 2^11 points to each 53-bit ulp, so t = v.lo / (ulp / 2^11) is
-// exact and v = v.hi + t units; the nearest 64-bit value is v.hi + k units
-// for k the whole number nearest t, unless t lies within the error bound
-// of a half, measured in the same units: below rel (m 2^11 + 2^11) for
-// v.hi = m ulp. Then the 64-bit significand is m 2^11 + k, from 2^63 to
-// 2^64 - 2^10. Just below a power of two (v.hi = 2^52 ulp, v.lo < 0) the
-// grid is twice as fine: the units are halved, v.hi is 2^64 of them, and
-// the significand 2^64 + k (k < 0) with the exponent one lower, or v.hi
-// itself for k = 0. That case is common: the cosine of an angle within
-// 2^-50 of a multiple of pi, the sine of one near an odd multiple of pi/2.
-bool first_round_64(dd v, double rel, ext* out, double* slack) {
-  const bool negative = v.hi < 0;
-  if (negative) v = neg(v);
-  bool power_of_two = false;
-  double unit = grid53(v.hi, &power_of_two) * 0x1p-11;
-  const bool below = power_of_two && v.lo < 0;
-  if (below) unit *= 0.5;
-  const double t = v.lo / unit;  // exact, |t| <= 2^11
-  const double whole = std::trunc(t);
-  const double frac = t - whole;  // exact
-  const double distance = std::fabs(0.5 - std::fabs(frac));
-  const double margin = held(rel * (v.hi / unit + 0x1p11)) * (1 + 0x1p-40);
-  if (!(distance > margin)) return false;
-  *slack = std::min(*slack, distance / margin);
-  auto k = static_cast<std::int64_t>(whole);
-  if (std::fabs(frac) > 0.5) k += frac > 0 ? 1 : -1;
-  std::uint64_t m = 0;
-  int e = 0;
-  decompose(v.hi, &m, &e);
-  if (below && k < 0)
-    *out = {std::uint64_t{0} - static_cast<std::uint64_t>(-k), e - 12, negative};  // 2^64 + k
-  else
-    *out = {(m << 11) + static_cast<std::uint64_t>(k), e - 11, negative};
-  return true;
-}
 
 // ------------------------------------------------------------ the quotient
 
@@ -237,13 +152,6 @@ static_assert(6.1 * u1 * first_tables::asin_tail_size + 3 * u1 * u1 + first_tabl
 static_assert(5.1 * u1 * 0x1.6ap-17 <= first_bound::asin_small);  // 2^-16.5
 static_assert(2 * (first_bound::asin_small + 0x1.e6p-65) + 4 * u1 * u1 <= first_bound::asin);
 
-// The stored arc sine: asin q rounded to 64 bits and then to 53, for a
-// double q with 0 < |q| <= 1. False where first_asin_value's bound cannot
-// decide that rounding.
-bool first_asin(double q, double* angolo, double* slack) {
-  return first_round_53(first_asin_value(q), first_bound::asin, angolo, slack);
-}
-
 // ---------------------------------------------------------- the quadrant rule
 
 // The quadrant rule on the stored arc sine a (a double with |a| <= pi/2):
@@ -277,16 +185,18 @@ bool first_rule(int rule, double a, double* angolo) {
 // sin x and cos x for a double 0 < x <= 7, the sine within
 // first_bound::sine and the cosine within first_bound::cosine, relatively.
 //
-// The reduction: k the whole number nearest x 2/pi (up to the roundings,
-// so that |r| <= pi/4 + 2^-50), r = x - k pi/2 with pi/2 = half_pi[0] +
-// half_pi[1] + half_pi[2] (within 2^-159.8): k half_pi[0] and k half_pi[1]
-// are exact (50 bits, k <= 4); x - k half_pi[0] is exact (Sterbenz); its
-// sum with -k half_pi[1] is exact (two_sum); the low part less
-// RN(k half_pi[2]) rounds once (u^2 |r|) and the product once (2^-157),
-// and the constant's own error is below 2^-157.8. No double lies closer to
-// k pi/2 than 2^-56 for k = 1..4 (the tests measure the nearest ones), so
-// r = rh + rl is within 2^-105.9 + 2^-100 < 2^-99.9 of x - k pi/2,
-// relatively; for k = 0, r = x exactly.
+// The reduction: k = quarter_turns(x), shared with the double-double
+// stage (so that |r| <= pi/4 + 2^-50), r = x - k pi/2 with pi/2 =
+// half_pi_50[0] + half_pi_50[1] + half_pi_50[2] (within 2^-159.8): the
+// first two parts have 50 bits, so k half_pi_50[0] and k half_pi_50[1] are
+// exact for k <= 4, each one product, where the double-double stage's
+// closer splitting needs two_prod; x - k half_pi_50[0] is exact
+// (Sterbenz); its sum with -k half_pi_50[1] is exact (two_sum); the low
+// part less RN(k half_pi_50[2]) rounds once (u^2 |r|) and the product once
+// (2^-157), and the constant's own error is below 2^-157.8. No double lies
+// closer to k pi/2 than measured::reduction_distance (2^-53.9) for k =
+// 1..4, so r = rh + rl is within 2^-105.9 + 2^-102.5 < 2^-99.9 of x - k
+// pi/2, relatively (first_reduction); for k = 0, r = x exactly.
 //
 // Then with i the whole number nearest 512 |r| (0..402), S + C the table's
 // sin(i/512) and cos(i/512) (each a double-double within 2^-107), and h =
@@ -326,10 +236,10 @@ bool first_rule(int rule, double a, double* angolo) {
 // Then sin x and cos x follow from k mod 4 by swaps and negations, exact.
 // Returns k.
 int first_sin_cos_value(double x, dd* sine, dd* cosine) {
-  const int k = nearest_index(held(x * two_over_pi));
+  const int k = quarter_turns(x);
   const double kd = k;
-  dd r = two_sum(x - held(kd * half_pi[0]), -held(kd * half_pi[1]));
-  r = fast_two_sum(r.hi, r.lo - held(kd * half_pi[2]));
+  dd r = two_sum(x - held(kd * half_pi_50[0]), -held(kd * half_pi_50[1]));
+  r = fast_two_sum(r.hi, r.lo - held(kd * half_pi_50[2]));
   const bool negative = r.hi < 0;
   if (negative) r = neg(r);
   const int i = nearest_index(r.hi * first_tables::sin_steps);         // the product is exact
@@ -367,19 +277,8 @@ int first_sin_cos_value(double x, dd* sine, dd* cosine) {
 // its product, the left-out C.lo B and the two sums; the small parts; the
 // reduction, the tables and the series left out. The cosine's: S B's
 // share (2^-32.5) with 6u, and the rest below 2^-90.
-constexpr double c_b_share = 0x1.56p-23;
-static_assert((6 + 1 + 1 + 2) * u1 * c_b_share + 100 * u1 * u1 + 0x1.07p-100 + 0x1p-105 + 0x1p-95 <=
+constexpr double c_b_share = 0x1.56p-23, first_reduction = 0x1.07p-100;
+static_assert(0x1.13p-106 + (0x1p-157 + 0x1.2p-158) / measured::reduction_distance <= first_reduction);
+static_assert((6 + 1 + 1 + 2) * u1 * c_b_share + 100 * u1 * u1 + first_reduction + 0x1p-105 + 0x1p-95 <=
               first_bound::sine);
 static_assert(6 * u1 * 0x1.6ap-33 + 0x1p-90 <= first_bound::cosine);
-
-// The sine and cosine of the angle, each rounded to 64 bits, for a double
-// 0 < angolo <= 7. False where either bound cannot decide its rounding.
-// After a swap the sine of x is the cosine of r, so each result is
-// certified with the bound of the function of r it came from.
-bool first_sin_cos(double angolo, ext* sine, ext* cosine, double* slack) {
-  dd s{}, c{};
-  const bool swapped = (first_sin_cos_value(angolo, &s, &c) & 1) != 0;
-  const double sine_bound = swapped ? first_bound::cosine : first_bound::sine;
-  const double cosine_bound = swapped ? first_bound::sine : first_bound::cosine;
-  return first_round_64(s, sine_bound, sine, slack) && first_round_64(c, cosine_bound, cosine, slack);
-}

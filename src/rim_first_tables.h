@@ -1,7 +1,7 @@
-// The tables of the geometry's first stage (rim_first.cc), written by
-// proof/make_first_tables from MPFR at 256 bits; a test checks that this
-// file is what that program writes. Do not edit by hand. Written one entry
-// a line, so clang-format leaves it alone.
+// Both stages' splittings of pi / 2 and the first stage's tables
+// (rim_first.cc), written by proof/make_first_tables from MPFR at 256
+// bits; a test checks that this file is what that program writes. Do not
+// edit by hand. Written one entry a line, so clang-format leaves it alone.
 // clang-format off
 #ifndef RIMWRAP_RIM_FIRST_TABLES_H
 #define RIMWRAP_RIM_FIRST_TABLES_H
@@ -10,13 +10,16 @@
 
 namespace first_tables {
 
-// pi / 2 = half_pi[0] + half_pi[1] + half_pi[2] within 0x1.14cf98e804178p-160; the first two
-// of 50 bits.
-inline constexpr double half_pi[3] = {0x1.921fb54442d18p+0, 0x1.1a62633145c08p-54, -0x1.1f1976b7ed8fcp-106};
-// pi / 2 as a double-double.
-inline constexpr dd half_pi_dd = {0x1.921fb54442d18p+0, 0x1.1a62633145c07p-54};
-// pi / 2 rounded to 64 bits and then to 53: the stored arc sine of 1.
-inline constexpr double asin_one = 0x1.921fb54442d18p+0;
+// pi / 2 = half_pi_53[0] + half_pi_53[1] + half_pi_53[2], each part the
+// rest rounded to a double: the double-double stage's, whose bound needs
+// the closest sum of three doubles.
+inline constexpr double half_pi_53[3] = {0x1.921fb54442d18p+0, 0x1.1a62633145c07p-54, -0x1.f1976b7ed8fbcp-110};  // within 0x1.4cf98e804177ep-164
+// pi / 2 = half_pi_50[0] + half_pi_50[1] + half_pi_50[2], the first two
+// parts of 50 bits: the first stage's, where k times either is one exact
+// product for k <= 4.
+inline constexpr double half_pi_50[3] = {0x1.921fb54442d18p+0, 0x1.1a62633145c08p-54, -0x1.1f1976b7ed8fcp-106};  // within 0x1.14cf98e804178p-160
+// pi / 2 as a double-double: the first two parts of half_pi_53.
+inline constexpr dd half_pi_dd = {half_pi_53[0], half_pi_53[1]};
 
 // sin(i / 512) and cos(i / 512) for i = 0..403.
 inline constexpr int sin_steps = 512, sin_points = 404;

@@ -1,53 +1,30 @@
 // The first stage's error bounds (first_bound in rim_internal.h) measured
-// against MPFR at 128 bits, on the arguments where each approximation is
-// weakest: the switches between table points, the ends of each range, the
-// doubles nearest the multiples of pi/2, and the arguments the tool gives
-// (q and the angle after the quadrant rule of random triples). Each
-// measured error must lie within its bound; the margins are printed.
+// against MPFR at 128 bits (the meter of proof/rim_test_support.h), on the
+// arguments where each approximation is weakest: the switches between
+// table points, the ends of each range, the doubles nearest the multiples
+// of pi/2, and the arguments the tool gives (q and the angle after the
+// quadrant rule of random triples). Each measured error must lie within
+// its bound; the margins are printed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
-// After <cstdint>, so that MPFR declares its intmax_t functions.
-#include <mpfr.h>
 
 #include "rim_internal.h"
 #include "rim_test_support.h"
 
 namespace {
 
-// The relative error of a double-double against MPFR's value at 128 bits,
-// with the largest kept against its bound.
-struct first_meter {
-  const char* what;
-  double bound;
-  double max = 0;
-  mpfr_t exact, v;
-  first_meter(const char* w, double b) : what(w), bound(b) {
-    mpfr_inits2(128, exact, v, static_cast<mpfr_ptr>(nullptr));
-  }
-  ~first_meter() {
-    std::printf("%-40s largest 2^%.2f, bound 2^%.2f: margin %.1f bits\n", what, std::log2(max),
-                std::log2(bound), std::log2(bound / max));
-    mpfr_clears(exact, v, static_cast<mpfr_ptr>(nullptr));
-  }
-  first_meter(const first_meter&) = delete;
-  first_meter& operator=(const first_meter&) = delete;
-
-  // `exact` holds the value; a is the approximation of it.
-  void see(dd a, double arg) {
-    mpfr_set_d(v, a.hi, MPFR_RNDN);
-    mpfr_add_d(v, v, a.lo, MPFR_RNDN);  // exact: 128 bits hold both
-    mpfr_sub(v, v, exact, MPFR_RNDN);
-    mpfr_div(v, v, exact, MPFR_RNDN);
-    const double rel = std::fabs(mpfr_get_d(v, MPFR_RNDN));
-    max = std::max(max, rel);
-    EXPECT_LE(rel, bound) << what << " at " << std::hexfloat << arg;
-  }
-};
+// "at" an argument, for a failure's message.
+std::string at(double v) {
+  char text[40];
+  std::snprintf(text, sizeof text, "at %a", v);
+  return text;
+}
 
 // Each value v and its neighbours, one and two doubles away.
 void around(double v, std::vector<double>* out) {
@@ -62,8 +39,9 @@ void around(double v, std::vector<double>* out) {
 }
 
 TEST(FirstStageBounds, ArcSine) {
-  first_meter small{"first stage asin below 1/2", first_bound::asin_small};
-  first_meter whole{"first stage asin", first_bound::asin};
+  bound_meter small{"first stage asin below 1/2", first_bound::asin_small};
+  bound_meter whole{"first stage asin", first_bound::asin};
+  exact_value m;
   std::vector<double> qs;
   for (int i = 0; i <= 64; ++i) {
     around(i / 64.0, &qs);
@@ -74,27 +52,25 @@ TEST(FirstStageBounds, ArcSine) {
   for (int i = 0; i < 200000; ++i) qs.push_back(random_angles(rng, i).q);
   std::uniform_real_distribution<double> any(-1, 1);
   for (int i = 0; i < 100000; ++i) qs.push_back(any(rng));
-  mpfr_t x;
-  mpfr_init2(x, 128);
   for (const double q : qs) {
     if (q == 0 || std::fabs(q) > 1) continue;
-    mpfr_set_d(x, q, MPFR_RNDN);
-    mpfr_asin(whole.exact, x, MPFR_RNDN);
-    whole.see(first_asin_value(q), q);
+    mpfr_set_d(m.v, q, MPFR_RNDN);
+    mpfr_asin(m.exact, m.v, MPFR_RNDN);
+    whole.see(m.error(first_asin_value(q)), at(q).c_str());
     if (std::fabs(q) <= 0.5) {
-      mpfr_abs(small.exact, whole.exact, MPFR_RNDN);
-      small.see(first_asin_small(std::fabs(q)), q);
+      mpfr_abs(m.exact, m.exact, MPFR_RNDN);
+      small.see(m.error(first_asin_small(std::fabs(q))), at(q).c_str());
     }
   }
-  mpfr_clear(x);
 }
 
 TEST(FirstStageBounds, SineCosine) {
   // After an odd multiple of pi/2 the sine comes from the cosine of the
   // reduced argument, and the other way round: each result takes the
   // bound of what it came from.
-  first_meter sine{"first stage sin of the reduced argument", first_bound::sine};
-  first_meter cosine{"first stage cos of the reduced argument", first_bound::cosine};
+  bound_meter sine{"first stage sin of the reduced argument", first_bound::sine};
+  bound_meter cosine{"first stage cos of the reduced argument", first_bound::cosine};
+  exact_value m;
   std::vector<double> xs;
   mpfr_t x;
   mpfr_init2(x, 256);
@@ -129,12 +105,12 @@ TEST(FirstStageBounds, SineCosine) {
     dd s{}, c{};
     const bool odd = (first_sin_cos_value(v, &s, &c) & 1) != 0;
     mpfr_set_d(x, v, MPFR_RNDN);
-    first_meter& of_sine = odd ? cosine : sine;
-    first_meter& of_cosine = odd ? sine : cosine;
-    mpfr_sin(of_sine.exact, x, MPFR_RNDN);
-    of_sine.see(s, v);
-    mpfr_cos(of_cosine.exact, x, MPFR_RNDN);
-    of_cosine.see(c, v);
+    bound_meter& of_sine = odd ? cosine : sine;
+    bound_meter& of_cosine = odd ? sine : cosine;
+    mpfr_sin(m.exact, x, MPFR_RNDN);
+    of_sine.see(m.error(s), at(v).c_str());
+    mpfr_cos(m.exact, x, MPFR_RNDN);
+    of_cosine.see(m.error(c), at(v).c_str());
   }
   mpfr_clear(x);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <random>
 
 namespace {
@@ -35,29 +36,37 @@ TEST(Rim, WrapsToTheLastUnit) {
   }
 }
 
-// Whole-offset cases that the C library's long double functions got wrong
-// by one unit (found by rim_search; the expected positions are the
-// reference's, the steps rounded correctly at every stage).
-TEST(Rim, WholeOffsetsToTheLastUnit) {
-  const struct {
-    coord rim;
-    std::int16_t x, y;
-    newcoord fin;
-  } cases[] = {
-      // exact y offset -124; the product is a hair above it.
-      {{0, 0, 2427, 0}, 4848, 248, {-2423, -123}},     {{1000, 1000, 2427, 0}, 5848, 1248, {-1423, 877}},
-      {{0, 0, 3349, 0}, -6578, -1264, {3288, 631}},     // rule 3
-      {{0, 0, 4797, 0}, -8830, 17036, {2207, -4258}},   // rule 2
-      {{0, 0, 4797, 0}, 8830, 17036, {-2207, -4258}},   // rule 4
-      {{0, 0, 9790, 0}, 16355, -10766, {-8177, 5383}},  // rule 1
-      {{0, 0, 92, 0}, -16616, -20164, {58, 70}},        // a small radius
-  };
-  for (const auto& c : cases) {
+// A position beyond its rim, and where it is wrapped to.
+struct wrapped_case {
+  coord rim;
+  std::int16_t x, y;
+  newcoord fin;
+};
+
+// Each case answers 1 and wraps to its position.
+void expect_wrapped(std::initializer_list<wrapped_case> cases) {
+  for (const wrapped_case& c : cases) {
     newcoord fin = untouched;
     EXPECT_EQ(c_out_of_range(&c.rim, c.x, c.y, &fin), 1) << "(" << c.x << ", " << c.y << ")";
     EXPECT_EQ(fin.x, c.fin.x) << "r1 " << c.rim.r1 << " (" << c.x << ", " << c.y << ")";
     EXPECT_EQ(fin.y, c.fin.y) << "r1 " << c.rim.r1 << " (" << c.x << ", " << c.y << ")";
   }
+}
+
+// Whole-offset cases that the C library's long double functions got wrong
+// by one unit (found by rim_search; the expected positions are the
+// reference's, the steps rounded correctly at every stage).
+TEST(Rim, WholeOffsetsToTheLastUnit) {
+  expect_wrapped({
+      // exact y offset -124; the product is a hair above it.
+      {{0, 0, 2427, 0}, 4848, 248, {-2423, -123}},
+      {{1000, 1000, 2427, 0}, 5848, 1248, {-1423, 877}},
+      {{0, 0, 3349, 0}, -6578, -1264, {3288, 631}},     // rule 3
+      {{0, 0, 4797, 0}, -8830, 17036, {2207, -4258}},   // rule 2
+      {{0, 0, 4797, 0}, 8830, 17036, {-2207, -4258}},   // rule 4
+      {{0, 0, 9790, 0}, 16355, -10766, {-8177, 5383}},  // rule 1
+      {{0, 0, 92, 0}, -16616, -20164, {58, 70}},        // a small radius
+  });
 }
 
 // A wrapped position is on or inside the rim, never beyond it.
@@ -117,11 +126,7 @@ TEST(Rim, NegativeRadiusMovesNothing) {
 // bits; they are taken exactly, and a wrapped position that does not fit is
 // held at the end of the range.
 TEST(Rim, BeyondSixteenBits) {
-  const struct {
-    coord rim;
-    std::int16_t x, y;
-    newcoord fin;
-  } cases[] = {
+  expect_wrapped({
       // dx = -60000: on the far side lies x = 40000, held at 32767.
       {{30000, 0, 10000, 0}, -30000, 0, {32767, 0}},
       {{-30000, 0, 10000, 0}, 30000, 0, {-32768, 0}},
@@ -129,13 +134,7 @@ TEST(Rim, BeyondSixteenBits) {
       // the truncated distance 46340 does not fit in 16 bits.
       {{0, 0, 32767, 0}, -32768, -32768, {23169, 23170}},
       {{0, 0, 32767, 0}, -32768, 0, {32767, 0}},
-  };
-  for (const auto& c : cases) {
-    newcoord fin = untouched;
-    EXPECT_EQ(c_out_of_range(&c.rim, c.x, c.y, &fin), 1) << "(" << c.x << ", " << c.y << ")";
-    EXPECT_EQ(fin.x, c.fin.x) << "(" << c.x << ", " << c.y << ")";
-    EXPECT_EQ(fin.y, c.fin.y) << "(" << c.x << ", " << c.y << ")";
-  }
+  });
 }
 
 }  // namespace

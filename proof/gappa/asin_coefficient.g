@@ -1,7 +1,7 @@
 # fast_bound::asin_coefficient = 145
 #@-Eprecision=300
 # The arc sine series' coefficients c_k = a_k / (2k + 1), k <= 20
-# (src/rim_fast.cc, make_asin_table), with a_k = a_(k-1) (2k - 1) / (2k)
+# (src/rim_fast_tables.h, make_asin_table), with a_k = a_(k-1) (2k - 1) / (2k)
 # as one mul_d and one div_d by exact small integers: c_k's relative error
 # is that of its 2k + 1 operations compounded, prod (1 + e) - 1, within
 # 145 u^2 (u = 2^-53), as the comment above make_asin_table derives. Here

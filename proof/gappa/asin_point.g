@@ -1,6 +1,6 @@
 # fast_bound::asin_point = 226
 #@-Eprecision=300
-# The table's arc sines asin(x) for x = i/64, i = 1..32 (src/rim_fast.cc,
+# The table's arc sines asin(x) for x = i/64, i = 1..32 (src/rim_fast_tables.h,
 # asin_halved: halve_angle twice, asin_sum of 21 terms, times 4), within
 # 226 u^2 (u = 2^-53) of asin x, as the comment above asin_halved derives.
 # Proved together:

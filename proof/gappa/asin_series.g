@@ -1,6 +1,6 @@
 # fast_bound::asin_series = 159
 #@-Eprecision=300
-# asin_sum (src/rim_fast.cc): x * sum c_k x^(2k) by Horner's scheme for a
+# asin_sum (src/rim_fast_tables.h): x * sum c_k x^(2k) by Horner's scheme for a
 # double-double x with |x| <= 0.1306, within 159 u^2 (u = 2^-53) of the
 # same sum computed exactly at x, as its comment derives. Horner's loop is
 # not unrolled; three lemmas stand for it, proved together:

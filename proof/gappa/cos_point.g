@@ -1,7 +1,7 @@
 # fast_bound::cos_point = 12.11
 #@-Eprecision=300
 # The table's roots sqrt(1 - x0^2) for x0 = i/64, i = 0..32
-# (src/rim_fast.cc, make_point_table), within 12.11 u^2 (u = 2^-53),
+# (src/rim_fast_tables.h, make_point_table), within 12.11 u^2 (u = 2^-53),
 # fast_bound::cos_point, as the comment above the table derives:
 # x0^2 is exact (two_prod), 1 - x0^2 has the add's error ea, and the
 # compile-time dd_sqrt halves that and adds its own es.

@@ -1,6 +1,6 @@
 # fast_bound::inverse_factorial = 121
 #@-Eprecision=300
-# The table 1/n! for n < 32 (src/rim_fast.cc, make_fact_table): 1/n! =
+# The table 1/n! for n < 32 (src/rim_fast_tables.h, make_fact_table): 1/n! =
 # div_d(1/(n-1)!, n), so its relative error is that of the n - 1 divisions
 # before it compounded, prod (1 + e_n) - 1, within 121 u^2 (u = 2^-53) for
 # every entry, as the comment above make_fact_table derives (4.01 u^2 a

@@ -4,7 +4,7 @@
 # this script proves, as the hexadecimal literal the header holds; the goal
 # below is that same figure. A line "# assumes first_bound::NAME = F" names
 # a figure the proof rests on, which must stand in the hypotheses as
-# [-F, F]; proof/check-gappa-first checks all three against the header.
+# [-F, F]; proof/check-gappa first checks all three against the header.
 #
 # first_asin_value (src/rim_first.cc) for a double q with 1/2 < |q| < 1
 # (the sign is exact; |q| <= 1/2 is first_asin_small, whose figure is

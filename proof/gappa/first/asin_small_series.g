@@ -1,7 +1,7 @@
 # first_bound::asin_small = 0x1.14p-64
 # The first line names the figure of first_bound (src/rim_internal.h) that
 # this script proves, as the hexadecimal literal the header holds; the goal
-# below is that same figure, and proof/check-gappa-first checks both.
+# below is that same figure, and proof/check-gappa first checks both.
 #
 # first_asin_small (src/rim_first.cc) on its series path, i = 0: for a
 # double a with 64 a < 1/2, so 0 < a < 1/128, it returns a + RN(RN(a z) p)

@@ -1,7 +1,7 @@
 # first_bound::cosine = 0x1p-82
 # The first line names the figure of first_bound (src/rim_internal.h) that
 # this script proves, as the hexadecimal literal the header holds; the goal
-# below is that same figure, and proof/check-gappa-first checks both.
+# below is that same figure, and proof/check-gappa first checks both.
 #
 # first_sin_cos_value (src/rim_first.cc), the cosine of the reduced
 # argument, for every table point i = 0..402 (at i = 0 the table's entries
@@ -30,9 +30,9 @@
 #    nearest its value.
 #  - "Exact" is the function at the exact reduced argument r* = x - k pi/2.
 #    The derivation above first_sin_cos_value puts r within 2^-99.9 of r*
-#    relatively (its static_assert sums 0x1.07p-100), resting on the
-#    tests' measurement that no double up to 7 lies closer to k pi/2 than
-#    2^-56 for k = 1..4; then sin r* = sin r (1 + dr) with |dr| <= r cot r
+#    relatively (first_reduction, 0x1.07p-100), resting on the measured
+#    fact that no double lies closer to k pi/2 than
+#    measured::reduction_distance for k = 1..4 (a test computes it); then sin r* = sin r (1 + dr) with |dr| <= r cot r
 #    2^-99.9 <= 2^-99.9, and cos r* = cos r (1 + dr) with |dr| <= r tan r
 #    2^-99.9 < 2^-99.9 (second order terms below 2^-190); 0x1.13p-100
 #    covers both. This reduction bound is quoted, not proved here.

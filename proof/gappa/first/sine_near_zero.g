@@ -1,7 +1,7 @@
 # first_bound::sine = 0x1.bep-73
 # The first line names the figure of first_bound (src/rim_internal.h) that
 # this script proves, as the hexadecimal literal the header holds; the goal
-# below is that same figure, and proof/check-gappa-first checks both.
+# below is that same figure, and proof/check-gappa first checks both.
 #
 # first_sin_cos_value (src/rim_first.cc), the sine of the reduced
 # argument, at the table point i = 0 (512 |r| < 1/2; the others are
@@ -21,7 +21,7 @@
 #    here models. Below 2^-300 this proof says nothing (there every term
 #    past hh is below 2^-598 of it); the tool's angles are at least 2^-18
 #    (asin of at least 1/92680), and the reduced arguments for k >= 1 at
-#    least 2^-56.
+#    least measured::reduction_distance (2^-53.9).
 #  - B = h - sin h by its Taylor series, alternating with falling terms:
 #    what is left out lies between 0 and the first term left out, KB in
 #    [0, 1/9!].
