@@ -477,8 +477,11 @@ TEST(Check, FilesThatCannotBeAGameAreAProblemAndSayWhatRimwrapWouldDo) {
     c.breaks(game);
     const run_result r = run_rimview({"check", game, "2000", "2000", "1000"});
     EXPECT_EQ(r.exit_code, c.code) << c.name << r;
-    EXPECT_NE(r.out.find(target_text(with_game(c.line, target_path(game)))), std::string::npos)
-        << c.name << ": expected " << c.line << r;
+    // "GAME/" is the game's folder as the target names it, separator and all.
+    std::string line = c.line;
+    for (std::size_t at; (at = line.find("GAME/")) != std::string::npos;)
+      line.replace(at, 5, target_path(game + "/"));
+    EXPECT_NE(r.out.find(target_text(line)), std::string::npos) << c.name << ": expected " << c.line << r;
     if (c.code == 1) {
       EXPECT_NE(r.out.find("rimwrap would still run on it"), std::string::npos) << c.name << r;
     }

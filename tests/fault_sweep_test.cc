@@ -140,6 +140,35 @@ struct view_command {
   std::function<std::vector<std::string>(const std::string& game, const std::string& scratch)> args;
 };
 
+// Every rimview command that touches the disk: list with a rim (and, with
+// `csv`, as CSV without one), map over an old picture in the scratch
+// directory, check with a rim, and sample into `sample_in` below it.
+std::vector<view_command> rimview_commands(bool csv, const std::string& sample_in) {
+  std::vector<view_command> all = {
+      {"list",
+       [](const std::string& g, const std::string&) {
+         return std::vector<std::string>{"list", g, "2000", "2000", "1000"};
+       }},
+      {"map",
+       [](const std::string& g, const std::string& s) {
+         return std::vector<std::string>{"map", g, "2000", "2000", "1000", "-o", s + "/map.svg"};
+       }},
+      {"check",
+       [](const std::string& g, const std::string&) {
+         return std::vector<std::string>{"check", g, "2000", "2000", "1000"};
+       }},
+      {"sample",
+       [sample_in](const std::string&, const std::string& s) {
+         return std::vector<std::string>{"sample", s + sample_in, "--seed", "3"};
+       }},
+  };
+  if (csv)
+    all.insert(all.begin() + 1, {"list --csv", [](const std::string& g, const std::string&) {
+                                   return std::vector<std::string>{"list", g, "--csv"};
+                                 }});
+  return all;
+}
+
 // What a run of a command left: its exit code, both streams and every file
 // of the game's directory and the scratch directory, by name.
 struct view_seen {
@@ -211,28 +240,7 @@ std::string unsound_view(const view_seen& clean, const view_seen& before, const 
 TEST(FaultSweep, RimviewEveryCallFailingIsSound) {
   if (!faulty_unavailable().empty()) GTEST_SKIP() << "skipped: " << faulty_unavailable();
   const auto began = std::chrono::steady_clock::now();
-  const view_command commands[] = {
-      {"list",
-       [](const std::string& g, const std::string&) {
-         return std::vector<std::string>{"list", g, "2000", "2000", "1000"};
-       }},
-      {"list --csv",
-       [](const std::string& g, const std::string&) {
-         return std::vector<std::string>{"list", g, "--csv"};
-       }},
-      {"map",
-       [](const std::string& g, const std::string& s) {
-         return std::vector<std::string>{"map", g, "2000", "2000", "1000", "-o", s + "/map.svg"};
-       }},
-      {"check",
-       [](const std::string& g, const std::string&) {
-         return std::vector<std::string>{"check", g, "2000", "2000", "1000"};
-       }},
-      {"sample",
-       [](const std::string&, const std::string& s) {
-         return std::vector<std::string>{"sample", s + "/new/game", "--seed", "3"};
-       }},
-  };
+  const std::vector<view_command> commands = rimview_commands(true, "/new/game");
   const auto setup = [](const temp_dir& game, const temp_dir& scratch) {
     two_to_move().write_to(game.path);
     write_file(scratch / "map.svg", bytes{'o', 'l', 'd'});
@@ -337,24 +345,7 @@ TEST(OutOfMemory, RimwrapAtEveryAllocation) {
 TEST(OutOfMemory, RimviewAtEveryAllocation) {
   if (!faulty_unavailable().empty()) GTEST_SKIP() << "skipped: " << faulty_unavailable();
   const auto began = std::chrono::steady_clock::now();
-  const view_command commands[] = {
-      {"list",
-       [](const std::string& g, const std::string&) {
-         return std::vector<std::string>{"list", g, "2000", "2000", "1000"};
-       }},
-      {"map",
-       [](const std::string& g, const std::string& s) {
-         return std::vector<std::string>{"map", g, "2000", "2000", "1000", "-o", s + "/map.svg"};
-       }},
-      {"check",
-       [](const std::string& g, const std::string&) {
-         return std::vector<std::string>{"check", g, "2000", "2000", "1000"};
-       }},
-      {"sample",
-       [](const std::string&, const std::string& s) {
-         return std::vector<std::string>{"sample", s + "/new", "--seed", "3"};
-       }},
-  };
+  const std::vector<view_command> commands = rimview_commands(false, "/new");
   std::vector<std::string> problems;
   std::size_t cases = 0;
   for (const view_command& cmd : commands) {

@@ -10,7 +10,10 @@
 #include <gmp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <string>
@@ -55,7 +58,8 @@ int run_rimwrap_in(memory_disk& m, const std::vector<std::string>& args) {
   std::vector<const char*> argv = {"rimwrap"};
   for (const std::string& a : args) argv.push_back(a.c_str());
   argv.push_back(nullptr);
-  return rimwrap_run(memory_disk_interface(m), process_stderr, static_cast<int>(argv.size() - 1), argv.data());
+  return rimwrap_run(memory_disk_interface(m), process_stderr, static_cast<int>(argv.size() - 1),
+                     argv.data());
 }
 
 void report(const std::vector<std::string>& problems, unsigned long cases, const std::string& what) {
@@ -126,10 +130,26 @@ void make_a_number_too_large() {
 // GMP's allocations (MPFR's with them: the geometry's slow path) cannot
 // throw through C; once guarded, one that the system refuses ends the
 // process with the line and exit code 2, never GMP's abort.
+// Whether this machine holds a process to a 1 GiB address-space limit: an
+// emulator such as qemu-user may not, and there nothing can run out.
+bool address_limit_holds() {
+  const pid_t child = fork();
+  if (child == 0) {
+    const rlimit limit{1ull << 30, 1ull << 30};
+    setrlimit(RLIMIT_AS, &limit);
+    void* p = std::malloc(std::size_t{1} << 31);
+    _exit(p == nullptr ? 0 : 1);
+  }
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 TEST(OutOfMemory, AFailedAllocationOfGmpEndsWithTheLine) {
   if (under_address_sanitizer)
     GTEST_SKIP() << "skipped: AddressSanitizer's allocator refuses such a size itself, and reserves far "
                     "more address space than the limit";
+  if (!address_limit_holds())
+    GTEST_SKIP() << "skipped: this machine (an emulator?) does not hold a process to an address-space limit";
   EXPECT_EXIT(make_a_number_too_large(), testing::ExitedWithCode(2), "^rimwrap: out of memory\n$");
 }
 

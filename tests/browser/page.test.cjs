@@ -9,20 +9,13 @@ const assert = require('node:assert/strict');
 const fs = require('fs');
 const path = require('path');
 const support = require('./support.cjs');
-const { config, tempDir, run, sampleGame, openPage, loadFiles, setRim, rested, tableOf, parseCsv, download } = support;
+const {
+  config, tempDir, run, sampleGame, openPage, pageEachTest, gameFiles, rimwrapOf, loadFiles, setRim, rested, tableOf,
+  parseCsv, download,
+} = support;
 
-const gameFiles = (dir) => fs.readdirSync(dir).map((n) => path.join(dir, n));
 
-let session;
-test.beforeEach(async () => {
-  session = await openPage();
-});
-test.afterEach(async () => {
-  const { browser, requests, errors } = session;
-  await browser.close();
-  assert.deepEqual(requests, [], 'requests left the page');
-  assert.deepEqual(errors, [], 'errors in the page');
-});
+const current = pageEachTest(test);
 
 // What the page must show for a folder and a rim, from the native rimview.
 function nativeView(dir, rim) {
@@ -115,7 +108,7 @@ async function loadRefusedFiles(page, c) {
 }
 
 test('the table, its summary, the CSV and both maps are rimview\'s own, rim after rim', async () => {
-  const { page } = session;
+  const { page } = current.session;
   // Small steps too; 1200 to 1210 takes ships back inside the rim in both
   // games.
   const rims = [[2000, 2000, 1000], [2000, 2000, 1001], [1500, 2600, 700], [2000, 2000, 100], [2000, 2000, 103],
@@ -160,7 +153,7 @@ test('the table, its summary, the CSV and both maps are rimview\'s own, rim afte
 // ships cross it; the map drawn must be the picture each time, and its
 // pixels must change where the ships are.
 test('the map drawn is the picture, step after step of a wandering rim', async () => {
-  const { page } = session;
+  const { page } = current.session;
   await loadFiles(page, gameFiles(sampleGame(3)));
   let seed = 7;
   const next = (n) => (seed = (seed * 1103515245 + 12345) % 2147483648) % n;
@@ -182,7 +175,7 @@ test('the map drawn is the picture, step after step of a wandering rim', async (
 });
 
 test('files dropped onto the page are taken as a game, in any case of their names', async () => {
-  const { page } = session;
+  const { page } = current.session;
   const dir = sampleGame(8);
   const files = [['Ship.Hst', 'ship.hst'], ['SHIPXY.HST', 'shipxy.hst'], ['notes.txt', null]].map(([name, from]) => ({
     name,
@@ -217,7 +210,7 @@ function oddGame() {
 }
 
 test('the wrapped files are byte for byte the ones rimwrap leaves', async () => {
-  const { page } = session;
+  const { page } = current.session;
   const games = [{ dir: sampleGame(3), ship: 'ship.hst', xy: 'shipxy.hst' }, { dir: oddGame(), ship: 'SHIP.HST', xy: 'ShipXY.hst' }];
   for (const g of games) {
     const original = gameFiles(g.dir).map((f) => [f, fs.readFileSync(f)]);
@@ -247,7 +240,7 @@ test('the wrapped files are byte for byte the ones rimwrap leaves', async () => 
 });
 
 test('bad files and rims bring rimview\'s own message and change nothing else', async () => {
-  const { page } = session;
+  const { page } = current.session;
   const good = sampleGame(2);
   await loadFiles(page, gameFiles(good));
   await setRim(page, 2000, 2000, 1000);
@@ -307,7 +300,7 @@ test('bad files and rims bring rimview\'s own message and change nothing else', 
 });
 
 test('sorting by a column and showing only the ships beyond the rim', async () => {
-  const { page } = session;
+  const { page } = current.session;
   const dir = sampleGame(4);
   await loadFiles(page, gameFiles(dir));
   await setRim(page, 2000, 2000, 1000);
@@ -356,7 +349,7 @@ test('sorting by a column and showing only the ships beyond the rim', async () =
 });
 
 test('the rim set on the map: a click puts the centre, a drag the radius, keys both', async () => {
-  const { page } = session;
+  const { page } = current.session;
   const dir = sampleGame(6);
   await loadFiles(page, gameFiles(dir));
   await setRim(page, 2000, 2000, 1000);
@@ -404,7 +397,7 @@ test('the rim set on the map: a click puts the centre, a drag the radius, keys b
 // them, a game or its message, and never fails or hangs; and whatever
 // rimview check calls a problem is not offered wrapped.
 test('the page takes any bytes and never fails; what check calls a problem is never offered wrapped', async () => {
-  const { page } = session;
+  const { page } = current.session;
   const corpus = path.join(__dirname, '..', '..', 'fuzz', 'corpus');
   const inputs = fs.readdirSync(corpus).flatMap((d) => fs.readdirSync(path.join(corpus, d)).map((f) => path.join(corpus, d, f)));
   assert.ok(inputs.length > 5);
@@ -447,7 +440,7 @@ test('the page takes any bytes and never fails; what check calls a problem is ne
 });
 
 test('the page forbids itself the network', async () => {
-  const { page, errors } = session;
+  const { page, errors } = current.session;
   const html = fs.readFileSync(config.page, 'utf8');
   const csp = html.match(/<meta http-equiv="Content-Security-Policy" content="([^"]*)"/);
   assert.ok(csp, 'a Content-Security-Policy in the page');
@@ -468,7 +461,7 @@ test('the page forbids itself the network', async () => {
 });
 
 test('on a phone the map takes the width, on a wide screen it stays in view beside the table; every cell holds its text', async () => {
-  const { page } = session;
+  const { page } = current.session;
   await loadFiles(page, gameFiles(sampleGame(4)));
   await setRim(page, 2000, 2000, 1200);
   for (const [width, height] of [[390, 844], [1280, 800], [1400, 1000], [1920, 1080]]) {
@@ -506,17 +499,9 @@ const downloadsState = (page) => page.evaluate(() => ({
 }));
 const allOn = Array(6).fill(false), allOff = Array(6).fill(true);
 
-// The files rimwrap leaves in a copy of `dir` with this rim.
-function rimwrapOf(dir, rim) {
-  const copy = path.join(tempDir(), 'game');
-  fs.cpSync(dir, copy, { recursive: true });
-  const r = run(config.rimwrap, [copy, ...rim.map(String)]);
-  assert.equal(r.code, 0, r.err);
-  return (name) => fs.readFileSync(path.join(copy, name));
-}
 
 test('a rim field that rimview refuses turns the downloads off and says why; they are for the rim shown', async () => {
-  const { page } = session;
+  const { page } = current.session;
   const dir = sampleGame(2);
   await loadFiles(page, gameFiles(dir));
   await setRim(page, 2000, 2000, 1000);
@@ -570,7 +555,7 @@ test('a rim field that rimview refuses turns the downloads off and says why; the
 });
 
 test('the same files chosen again after they changed on disk are read anew, and the page names what it holds', async () => {
-  const { page } = session;
+  const { page } = current.session;
   const dir = sampleGame(3);
   const files = [path.join(dir, 'ship.hst'), path.join(dir, 'shipxy.hst')];
   const first = new Date(2021, 2, 4, 5, 6, 7);
@@ -598,7 +583,7 @@ test('the same files chosen again after they changed on disk are read anew, and 
 });
 
 test('a failed load over a good game: its message stays, the old game under a banner that names it, downloads off', async () => {
-  const { page } = session;
+  const { page } = current.session;
   const good = sampleGame(2);
   await loadFiles(page, gameFiles(good));
   await setRim(page, 2000, 2000, 1000);
@@ -670,7 +655,7 @@ test('files chosen or dropped before the module has started are taken once it ha
 });
 
 test('the rim\'s band: the cursor shows it, a press just off it is no click, a press that moves is no click', async () => {
-  const { page } = session;
+  const { page } = current.session;
   await loadFiles(page, gameFiles(sampleGame(6)));
   await setRim(page, 2000, 2000, 1000);
   const toPage = (x, y) => page.evaluate(([gx, gy]) => window.rimview.toPage(gx, gy), [x, y]);
@@ -721,7 +706,7 @@ test('the rim\'s band: the cursor shows it, a press just off it is no click, a p
 });
 
 test('the pointer on a ship shows its tooltip, the SVG\'s title', async () => {
-  const { page } = session;
+  const { page } = current.session;
   const dir = sampleGame(4);
   await loadFiles(page, gameFiles(dir));
   await setRim(page, 2000, 2000, 1000);
@@ -748,7 +733,7 @@ test('the pointer on a ship shows its tooltip, the SVG\'s title', async () => {
 });
 
 test('keyboard: every row reached and followed, the map named, its keys step through the ships beyond the rim', async () => {
-  const { page } = session;
+  const { page } = current.session;
   const dir = sampleGame(7);
   await loadFiles(page, gameFiles(dir));
   await setRim(page, 2000, 2000, 1000);
@@ -804,7 +789,7 @@ test('keyboard: every row reached and followed, the map named, its keys step thr
 });
 
 test('a followed ship ends with its game', async () => {
-  const { page } = session;
+  const { page } = current.session;
   await loadFiles(page, gameFiles(sampleGame(1)));
   await setRim(page, 2000, 2000, 1000);
   const row = page.locator('#ships tbody tr').nth(5);
@@ -818,7 +803,7 @@ test('a followed ship ends with its game', async () => {
 });
 
 test('the map\'s frame stays while a number is typed, and follows the rim once it is in', async () => {
-  const { page } = session;
+  const { page } = current.session;
   await loadFiles(page, gameFiles(sampleGame(3)));
   await setRim(page, 2000, 2000, 1000);
   await page.getByLabel('X', { exact: true }).press('Enter');
@@ -845,7 +830,7 @@ test('the map\'s frame stays while a number is typed, and follows the rim once i
 });
 
 test('a narrow screen: the legend below the map with text of 11 CSS pixels and more, the table\'s header in view', async () => {
-  const { page } = session;
+  const { page } = current.session;
   await loadFiles(page, gameFiles(sampleGame(4)));
   await setRim(page, 2000, 2000, 1000);
   for (const [width, height] of [[390, 844], [1400, 1000]]) {
@@ -878,7 +863,7 @@ test('a narrow screen: the legend below the map with text of 11 CSS pixels and m
 });
 
 test('axe-core finds nothing wrong, on a wide and a narrow screen', async () => {
-  const { page } = session;
+  const { page } = current.session;
   await loadFiles(page, gameFiles(sampleGame(4)));
   await setRim(page, 2000, 2000, 1000);
   await page.addScriptTag({ content: fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8') });
@@ -891,7 +876,7 @@ test('axe-core finds nothing wrong, on a wide and a narrow screen', async () => 
 });
 
 test('the rows in view follow an input at once, the whole table once input rests', async () => {
-  const { page } = session;
+  const { page } = current.session;
   const dir = sampleGame(5);
   await loadFiles(page, gameFiles(dir));
   await setRim(page, 2000, 2000, 1000);
@@ -967,7 +952,7 @@ function nativeCheck(dir, rim) {
 }
 
 test('the findings of rimview check on the files chosen, a game or not, line for line', async (t) => {
-  const { page } = session;
+  const { page } = current.session;
   assert.equal(await findingsOf(page), null, 'findings before any file is chosen');
   const good = sampleGame(2);
   const ship = fs.readFileSync(path.join(good, 'ship.hst'));

@@ -7,6 +7,7 @@ const os = require('os');
 const path = require('path');
 const { execFileSync, spawnSync } = require('child_process');
 const { chromium } = require('playwright-core');
+const assert = require('node:assert/strict');
 
 // RIMVIEW_PAGE: the built rimview.html; RIMVIEW, RIMWRAP: the native
 // programs of the same source; CHROMIUM: the browser (default: chromium
@@ -159,4 +160,38 @@ async function download(page, buttonName) {
   return { name: d.suggestedFilename(), bytes: fs.readFileSync(file) };
 }
 
-module.exports = { config, tempDir, run, sampleGame, openPage, loadFiles, setRim, rested, tableOf, parseCsv, download };
+
+// A page for each test: opened before it, closed after it, and then no
+// request that left the page and no error in it. `current.session` is the
+// test's (a test may close it and open another in its place).
+function pageEachTest(test) {
+  const current = {};
+  test.beforeEach(async () => {
+    current.session = await openPage();
+  });
+  test.afterEach(async () => {
+    if (!current.session) return;
+    const { browser, requests, errors } = current.session;
+    await browser.close();
+    assert.deepEqual(requests, [], 'requests left the page');
+    assert.deepEqual(errors, [], 'errors in the page');
+  });
+  return current;
+}
+
+// The files of a folder, by their paths, in name order.
+const gameFiles = (dir) => fs.readdirSync(dir).sort().map((n) => path.join(dir, n));
+
+// The files rimwrap leaves in a copy of `dir` with this rim, by name.
+function rimwrapOf(dir, rim) {
+  const copy = path.join(tempDir(), 'game');
+  fs.cpSync(dir, copy, { recursive: true });
+  const r = run(config.rimwrap, [copy, ...rim.map(String)]);
+  assert.equal(r.code, 0, r.err);
+  return (name) => fs.readFileSync(path.join(copy, name));
+}
+
+module.exports = {
+  config, tempDir, run, sampleGame, openPage, pageEachTest, gameFiles, rimwrapOf, loadFiles, setRim, rested, tableOf,
+  parseCsv, download,
+};

@@ -12,31 +12,15 @@ const crypto = require('crypto');
 const fs = require('fs');
 const path = require('path');
 const { spawnSync } = require('child_process');
-const { config, tempDir, run, sampleGame, openPage, loadFiles, setRim, rested, tableOf, parseCsv, download } = require('./support.cjs');
+const {
+  config, tempDir, run, sampleGame, openPage, pageEachTest, gameFiles, rimwrapOf, loadFiles, setRim, rested, tableOf,
+  parseCsv, download,
+} = require('./support.cjs');
 
-const gameFiles = (dir) => fs.readdirSync(dir).sort().map((n) => path.join(dir, n));
 const sha = (bytes) => crypto.createHash('sha256').update(bytes).digest('hex');
 
-let session;
-test.beforeEach(async () => {
-  session = await openPage();
-});
-test.afterEach(async () => {
-  if (!session) return;
-  const { browser, requests, errors } = session;
-  await browser.close();
-  assert.deepEqual(requests, [], 'requests left the page');
-  assert.deepEqual(errors, [], 'errors in the page');
-});
+const current = pageEachTest(test);
 
-// The files rimwrap leaves in a copy of `dir` with this rim, by name.
-function rimwrapOf(dir, rim) {
-  const copy = path.join(tempDir(), 'game');
-  fs.cpSync(dir, copy, { recursive: true });
-  const r = run(config.rimwrap, [copy, ...rim.map(String)]);
-  assert.equal(r.code, 0, r.err);
-  return (name) => fs.readFileSync(path.join(copy, name));
-}
 
 // The table rimview lists for `dir` with a rim.
 function nativeRows(dir, rim) {
@@ -96,7 +80,7 @@ const pad = (n) => String(n).padStart(2, '0');
 const moment = (d) => `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())} ${pad(d.getHours())}:${pad(d.getMinutes())}:${pad(d.getSeconds())}`;
 
 test('the wrapped game: one archive of rimwrap\'s three files for the rim it names, with a true stamp', async () => {
-  const { page } = session;
+  const { page } = current.session;
   const dir = sampleGame(3);
   const when = new Date(2021, 2, 4, 5, 6, 7);
   for (const f of gameFiles(dir)) fs.utimesSync(f, when, when);
@@ -126,7 +110,7 @@ test('the wrapped game: one archive of rimwrap\'s three files for the rim it nam
 });
 
 test('files taken one at a time never make a pair that disagrees: another rim or game is refused', async () => {
-  const { page } = session;
+  const { page } = current.session;
   const dir = sampleGame(4);
   await loadFiles(page, gameFiles(dir));
   await setRim(page, 2000, 2000, 700);
@@ -154,7 +138,7 @@ test('files taken one at a time never make a pair that disagrees: another rim or
 });
 
 test('a refused field: the view greyed under a banner naming the last rim, the field invalid with its message, all off', async () => {
-  const { page } = session;
+  const { page } = current.session;
   const dir = sampleGame(2);
   await loadFiles(page, gameFiles(dir));
   await setRim(page, 2000, 2000, 1000);
@@ -207,7 +191,7 @@ test('a refused field: the view greyed under a banner naming the last rim, the f
 });
 
 test('no garbage taken as a game: random bytes are a problem, never offered wrapped; duplicate names refused', async () => {
-  const { page } = session;
+  const { page } = current.session;
   const good = sampleGame(1);
   const dir = path.join(tempDir(), 'game');
   fs.mkdirSync(dir);
@@ -251,7 +235,7 @@ test('no garbage taken as a game: random bytes are a problem, never offered wrap
 });
 
 test('a real drop zone: shown while files are held, files one at a time combined, a browser\'s names taken', async () => {
-  const { page } = session;
+  const { page } = current.session;
   // Files held over the page: it shows that it takes them, and stops when
   // they leave.
   const hold = (type) => page.evaluate((type) => {
@@ -286,7 +270,7 @@ test('a real drop zone: shown while files are held, files one at a time combined
 });
 
 test('a map you can work in: zoom about the pointer, fit, follow into view, no move without input, tips at the pointer', async () => {
-  const { page } = session;
+  const { page } = current.session;
   const dir = sampleGame(4);
   await loadFiles(page, gameFiles(dir));
   await setRim(page, 2000, 2000, 1000);
@@ -350,7 +334,7 @@ test('a map you can work in: zoom about the pointer, fit, follow into view, no m
 });
 
 test('a followed ship in row 301 is brought into view on a narrow screen', async () => {
-  const { page } = session;
+  const { page } = current.session;
   await page.setViewportSize({ width: 390, height: 844 });
   const dir = sampleGame(5);
   await loadFiles(page, gameFiles(dir));
@@ -369,7 +353,7 @@ test('a followed ship in row 301 is brought into view on a narrow screen', async
 });
 
 test('crowded rims: landing marks drawn smaller, the ways under every mark; keys say what changed, once', async () => {
-  const { page } = session;
+  const { page } = current.session;
   // 443 ships, 314 of them far beyond a small rim.
   const dir = tempDir();
   const ship = Buffer.alloc(2 + 500 * 107), xy = Buffer.alloc(500 * 8);
@@ -445,7 +429,7 @@ function contrast(fore, back, alpha = 1) {
 }
 
 test('every mark at least 3:1 against what is behind it, light and dark; races never share colour and shape', async () => {
-  const { page } = session;
+  const { page } = current.session;
   await loadFiles(page, gameFiles(sampleGame(1)));
   await setRim(page, 2000, 2000, 1000);
   for (const scheme of ['light', 'dark']) {
@@ -485,7 +469,7 @@ const axeOf = async (page) => {
 };
 
 test('dark, 200 % and print: their layout rules; axe-core finds nothing in any state, light and dark', async () => {
-  const { page } = session;
+  const { page } = current.session;
   const dir = sampleGame(4);
   for (const scheme of ['light', 'dark']) {
     await page.emulateMedia({ colorScheme: scheme });
@@ -593,9 +577,9 @@ async function swipe(page, from, to) {
 }
 
 test('on a phone: a swipe over the map scrolls the page, one on the rim drags it; no keyboard help; the caption fits', async () => {
-  await session.browser.close();
-  session = await openPage({ context: { viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true } });
-  const { page } = session;
+  await current.session.browser.close();
+  current.session = await openPage({ context: { viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true } });
+  const { page } = current.session;
   await loadFiles(page, gameFiles(sampleGame(3)));
   await setRim(page, 2000, 2000, 1000);
   const at = (x, y) => page.evaluate(([gx, gy]) => window.rimview.toPage(gx, gy), [x, y]);
