@@ -4,7 +4,7 @@
 if(CPACK_GENERATOR STREQUAL "DEB")
   if(CPACK_RIMWRAP_STATIC)
     message(FATAL_ERROR "The Debian package links the programs against Debian's libgmp10 and libmpfr6: "
-                        "make it in a build configured with -DRIMWRAP_STATIC=OFF (README, Install)")
+                        "make it in a build configured with -DRIMWRAP_STATIC=OFF (docs/install.md, The Debian package)")
   endif()
   set(CPACK_PRE_BUILD_SCRIPTS ${CPACK_RIMWRAP_DEB_SCRIPT})
 elseif(NOT CPACK_RIMWRAP_STATIC)
