@@ -46,6 +46,10 @@ refusal ship_refusal(const disk_entry& opened, const disk_entry& by_name, const 
   return entry_refusal(opened, true);
 }
 
+bool log_must_be_made_owners(const disk_entry& opened, std::uint64_t user, std::uint64_t directory_owner) {
+  return user == 0 && directory_owner != 0 && opened.owner != directory_owner;
+}
+
 refusal lock_refusal(disk_lock_result result) {
   switch (result) {
     case disk_lock_result::locked:
@@ -78,6 +82,8 @@ const char* refusal_cause(refusal r) {
       return "immutable (chattr +i): it cannot be changed";
     case refusal::append_only:
       return "append-only (chattr +a): it cannot be emptied or rewritten in place";
+    case refusal::not_owners:
+      return "not the game directory owner's, and it could not be made anew as theirs";
     case refusal::same_as_log:
       return "the same file as rimwrap.log";
     case refusal::same_as_ship:

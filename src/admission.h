@@ -35,6 +35,8 @@ enum class refusal {
   // at all, an append-only one not emptied or rewritten in place.
   immutable,
   append_only,
+  // A log that could not be made the game directory owner's.
+  not_owners,
   // One file in two roles.
   same_as_log,
   same_as_ship,
@@ -65,6 +67,15 @@ refusal log_refusal(const disk_entry& opened, const disk_entry& by_name);
 // the log nor (for shipxy.hst) ship.hst. `ship` is null for ship.hst.
 refusal ship_refusal(const disk_entry& opened, const disk_entry& by_name, const disk_entry& log,
                      const disk_entry* ship);
+
+// Whether a log, as opened, must be made anew as the directory owner's
+// before anything is written to it: a run as root over the game of another
+// user writes only a log that user could write themselves. Another file
+// under the log's name there, one of root's hard-linked in by that user
+// for a moment above all, is never written: the checks by name cannot see
+// a link made and removed between a lookup and the link count it reads,
+// but the owner of the file opened cannot change under the run.
+bool log_must_be_made_owners(const disk_entry& opened, std::uint64_t user, std::uint64_t directory_owner);
 
 // The lock's outcome as a refusal.
 refusal lock_refusal(disk_lock_result result);

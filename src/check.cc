@@ -106,6 +106,8 @@ std::string refusal_remedy(refusal r, const std::string& path) {
       return "chattr -i " + show_text(path) + " (as root)";
     case refusal::append_only:
       return "chattr -a " + show_text(path) + " (as root)";
+    case refusal::not_owners:
+      return "remove it (rm " + show_text(path) + "); rimwrap makes a new one for the directory's owner";
     case refusal::same_as_log:
     case refusal::same_as_ship:
       return "put the game's own file in its place";
@@ -325,7 +327,8 @@ bool check_writable(checker& c, const std::string& path, const std::string& entr
 
 // Up to `limit` bytes of a file, read only (game.h); false when it cannot
 // be read.
-[[nodiscard]] bool read_game_file(checker& c, const std::string& path, std::size_t limit, std::vector<std::uint8_t>& out) {
+[[nodiscard]] bool read_game_file(checker& c, const std::string& path, std::size_t limit,
+                                  std::vector<std::uint8_t>& out) {
   disk_file f;
   if (!c.disk.open_read(c.disk.context, path, f)) {
     c.problem(path, "cannot be read: " + c.disk.error_text(c.disk.context), read_remedy);

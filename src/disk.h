@@ -134,6 +134,13 @@ struct disk_interface {
   bool (*forget_cache)(void* context, disk_file& f);
   // sync_directory() for an open directory.
   bool (*sync_directory_in)(void* context, const disk_file& dir);
+  // Removes the entry `name` of the open directory `dir` (a link itself,
+  // never what it leads to).
+  bool (*remove_in)(void* context, const disk_file& dir, const std::string& name);
+  // Gives an open file to the user `owner` (fchown on POSIX, its group left
+  // as it is); on Windows and in memory, where owners are not examined, a
+  // no-op that succeeds.
+  bool (*give_to)(void* context, disk_file& f, std::uint64_t owner);
   // Reads up to `n` bytes at `offset`; the file has no position of its own.
   // The number read, 0 at the end of the file, -1 on an error.
   std::ptrdiff_t (*read_at)(void* context, disk_file& f, std::uint64_t offset, std::uint8_t* out,
@@ -252,6 +259,8 @@ inline disk_interface disk_forwarding(disk_layer& layer) {
   d.open_update_in = disk_forward<&disk_interface::open_update_in>::call;
   d.forget_cache = disk_forward<&disk_interface::forget_cache>::call;
   d.sync_directory_in = disk_forward<&disk_interface::sync_directory_in>::call;
+  d.remove_in = disk_forward<&disk_interface::remove_in>::call;
+  d.give_to = disk_forward<&disk_interface::give_to>::call;
   d.read_at = disk_forward<&disk_interface::read_at>::call;
   d.write_at = disk_forward<&disk_interface::write_at>::call;
   d.close = disk_forward<&disk_interface::close>::call;

@@ -201,6 +201,13 @@ bool memory_remove(void* context, const std::string& path) {
   return disk_of(context).files.erase(path) != 0 || failed(disk_of(context), "No such file or directory");
 }
 
+bool memory_remove_in(void* context, const disk_file& dir, const std::string& name) {
+  return memory_remove(context, compose_path(dir.name, name.c_str()));
+}
+
+// Memory keeps no owners.
+bool memory_give_to(void*, disk_file&, std::uint64_t) { return true; }
+
 std::string memory_error_text(void* context) { return disk_of(context).last_error; }
 
 bool memory_free_space(void* context, const std::string&, std::uint64_t& bytes) {
@@ -226,6 +233,8 @@ disk_interface memory_disk_interface(memory_disk& m) {
   d.open_update_in = memory_open_update_in;
   d.forget_cache = memory_forget_cache;
   d.sync_directory_in = memory_sync_directory_in;
+  d.remove_in = memory_remove_in;
+  d.give_to = memory_give_to;
   d.read_at = memory_read_at;
   d.write_at = memory_write_at;
   d.close = memory_close;

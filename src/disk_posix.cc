@@ -518,6 +518,15 @@ bool posix_rename(void* context, const std::string& from, const std::string& to,
   return ::rename(from.c_str(), to.c_str()) == 0 || failed_with(context, errno);
 }
 
+bool posix_remove_in(void* context, const disk_file& dir, const std::string& name) {
+  return unlinkat(fd_of(dir), name.c_str(), 0) == 0 || failed_with(context, errno);
+}
+
+bool posix_give_to(void* context, disk_file& f, std::uint64_t owner) {
+  return fchown(fd_of(f), static_cast<uid_t>(owner), static_cast<gid_t>(-1)) == 0 ||
+         failed_with(context, errno);
+}
+
 bool posix_remove(void* context, const std::string& path) {
   return unlink(path.c_str()) == 0 || failed_with(context, errno);
 }
@@ -538,6 +547,8 @@ disk_interface posix_table(posix_disk& state) {
   d.open_update_in = posix_open_update_in;
   d.forget_cache = posix_forget_cache;
   d.sync_directory_in = posix_sync_directory_in;
+  d.remove_in = posix_remove_in;
+  d.give_to = posix_give_to;
   d.read_at = posix_read_at;
   d.write_at = posix_write_at;
   d.close = posix_close;

@@ -388,6 +388,13 @@ bool win_rename(void* context, const std::string& from, const std::string& to, b
          failed(context);
 }
 
+bool win_remove_in(void* context, const disk_file& dir, const std::string& name) {
+  return DeleteFileW(wide_from_utf8(compose_path(dir.name, name.c_str())).c_str()) != 0 || failed(context);
+}
+
+// Windows keeps no owner that this tool compares.
+bool win_give_to(void*, disk_file&, std::uint64_t) { return true; }
+
 bool win_remove(void* context, const std::string& path) {
   return DeleteFileW(wide_from_utf8(path).c_str()) != 0 || failed(context);
 }
@@ -428,6 +435,8 @@ disk_interface win32_table(win32_disk& state) {
   d.open_update_in = win_open_update_in;
   d.forget_cache = win_forget_cache;
   d.sync_directory_in = win_sync_directory_in;
+  d.remove_in = win_remove_in;
+  d.give_to = win_give_to;
   d.read_at = win_read_at;
   d.write_at = win_write_at;
   d.close = win_close;

@@ -409,6 +409,25 @@ int ship_failed(run_context& r, const ship_open& o, const char* message) {
   return exit_setup;
 }
 
+// The log made the game directory owner's (admission.h): one this run has
+// just made is given to the owner; another file under its name is not
+// written but its name removed, and a new log made in its place, for the
+// owner. A file under the name again by then (a link planted once more) is
+// refused.
+refusal make_log_owners(run_context& r, const std::string& name) {
+  const disk_interface& disk = r.disk;
+  if (!r.log_created) {
+    disk.close_log(disk.context, r.log.file);
+    if (!disk.remove_in(disk.context, r.dir, name) ||
+        !disk.open_log(disk.context, r.dir, name, r.log.file, r.log_created))
+      return refusal::not_owners;
+    if (!r.log_created) return refusal::swapped;
+  }
+  if (!disk.give_to(disk.context, r.log.file, r.dir_entry.owner)) return refusal::not_owners;
+  r.log_identity = disk.examine_open(disk.context, r.log.file);
+  return refusal::none;
+}
+
 // Opens the log in the game directory, never through a link, and makes
 // sure that its name holds the file opened and no other name does
 // (admission.h): a hard link planted there, even for a moment, cannot
@@ -425,7 +444,9 @@ bool open_run_log(run_context& r) {
     // what it is, a link above all, says so.
     if (!disk.open_log(disk.context, r.dir, name, r.log.file, r.log_created)) return false;
     r.log_identity = disk.examine_open(disk.context, r.log.file);
-    why = log_refusal(r.log_identity, disk.examine_in(disk.context, r.dir, name));
+    if (log_must_be_made_owners(r.log_identity, disk.user(disk.context), r.dir_entry.owner))
+      why = make_log_owners(r, name);
+    if (why == refusal::none) why = log_refusal(r.log_identity, disk.examine_in(disk.context, r.dir, name));
   }
   if (why == refusal::none) return true;
   if (why != refusal::not_a_file)

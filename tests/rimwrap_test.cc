@@ -206,9 +206,11 @@ struct games_side_by_side {
 
 // A log that is a link, symbolic or hard, is refused before a byte of it is
 // emptied or written, whatever it leads to: this game's ship.hst, another
-// game's, a file only root may read while the game belongs to a second
-// user. Message 1, then one line with the path and the cause; nothing
-// anywhere changes.
+// game's, a file only root may read. Message 1, then one line with the path
+// and the cause; nothing anywhere changes. Run as root over the game of a
+// second user, a hard link to root's file under the log's name is not
+// refused but put aside: the name gets a new log of the game's owner, and
+// root's file keeps every byte.
 TEST(Links, ALogThatIsALinkIsRefused) {
   if (target_is_windows())
     GTEST_SKIP() << "skipped under " << launcher_name()
@@ -226,6 +228,16 @@ TEST(Links, ALogThatIsALinkIsRefused) {
       const std::string log = g.game + "/rimwrap.log";
       ASSERT_EQ(symbolic ? symlink(to.c_str(), log.c_str()) : link(to.c_str(), log.c_str()), 0) << target;
       const run_result r = run_rimwrap(args_for(g.game));
+      if (!symbolic && to_secret && second.unavailable.empty()) {
+        EXPECT_EQ(r.exit_code, 0) << r;
+        EXPECT_EQ(read_file(g.secret), bytes(64, 's')) << "root's file was written" << r;
+        struct stat st;
+        ASSERT_EQ(lstat(log.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == second.uid)
+            << "the log is not a new file of the game's owner" << r;
+        EXPECT_EQ(log_in(g.game), msg_done) << r;
+        continue;
+      }
       const std::string why = refusal_cause(symbolic ? refusal::symbolic_link : refusal::hard_links);
       EXPECT_EQ(r.exit_code, 1) << r;
       EXPECT_EQ(r.err, cause_line(log, "refused as the log: " + why) + msg_log_failed) << r;

@@ -113,6 +113,13 @@ bool crash_rename(void* context, const std::string& from, const std::string& to,
   return true;
 }
 
+bool crash_remove_in(void* context, const disk_file& dir, const std::string& name) {
+  const disk_interface& b = *recorder_of(context).below;
+  if (!b.remove_in(b.context, dir, name)) return false;
+  record(context, op_of(crash_op::remove_op, compose_path(dir.name, name.c_str())));
+  return true;
+}
+
 bool crash_remove(void* context, const std::string& path) {
   const disk_interface& b = *recorder_of(context).below;
   if (!b.remove(b.context, path)) return false;
@@ -310,6 +317,7 @@ disk_interface crash_disk_interface_after(crash_recorder& r, memory_disk& m) {
   d.create_new = crash_create_new;
   d.rename = crash_rename;
   d.remove = crash_remove;
+  d.remove_in = crash_remove_in;
   return d;
 }
 

@@ -114,6 +114,18 @@ bool faulty_forget_cache(void* context, disk_file& f) {
   return below_of(plan).forget_cache(below_of(plan).context, f);
 }
 
+bool faulty_remove_in(void* context, const disk_file& dir, const std::string& name) {
+  fault_plan& plan = layer_of<fault_plan>(context);
+  if (strikes(plan, seam_call::remove_in, compose_path(dir.name, name.c_str()))) return false;
+  return below_of(plan).remove_in(below_of(plan).context, dir, name);
+}
+
+bool faulty_give_to(void* context, disk_file& f, std::uint64_t owner) {
+  fault_plan& plan = layer_of<fault_plan>(context);
+  if (strikes(plan, seam_call::give_to, f.name)) return false;
+  return below_of(plan).give_to(below_of(plan).context, f, owner);
+}
+
 bool faulty_sync_directory_in(void* context, const disk_file& dir) {
   fault_plan& plan = layer_of<fault_plan>(context);
   if (strikes(plan, seam_call::sync_directory_in, dir.name)) return false;
@@ -325,11 +337,14 @@ std::string faulty_error_text(void* context) {
 }
 
 constexpr const char* call_names[seam_call_count] = {
-    "open_log",     "write_log",      "close_log",      "open_update",  "open_read",        "read_at",
-    "write_at",     "close",          "truncate",       "sync",         "sync_directory",   "lock",
-    "examine_open", "user",           "find_data_file", "entry_exists", "examine",          "list_directory",
-    "free_space",   "make_directory", "create_new",     "rename",       "remove",           "open_directory",
-    "find_in",      "examine_in",     "open_update_in", "forget_cache", "sync_directory_in"};
+    "open_log",          "write_log",      "close_log",      "open_update",
+    "open_read",         "read_at",        "write_at",       "close",
+    "truncate",          "sync",           "sync_directory", "lock",
+    "examine_open",      "user",           "find_data_file", "entry_exists",
+    "examine",           "list_directory", "free_space",     "make_directory",
+    "create_new",        "rename",         "remove",         "open_directory",
+    "find_in",           "examine_in",     "open_update_in", "forget_cache",
+    "sync_directory_in", "remove_in",      "give_to"};
 
 constexpr const char* error_names[] = {"eio", "enospc", "eintr", "eagain", "eacces", "short"};
 
@@ -409,6 +424,8 @@ disk_interface fault_disk_interface(const disk_interface& below, fault_plan& pla
   d.open_update_in = faulty_open_update_in;
   d.forget_cache = faulty_forget_cache;
   d.sync_directory_in = faulty_sync_directory_in;
+  d.remove_in = faulty_remove_in;
+  d.give_to = faulty_give_to;
   d.write_log = faulty_write_log;
   d.close_log = faulty_close_log;
   d.open_update = faulty_open_update;
@@ -474,6 +491,9 @@ std::vector<seam_error> seam_errors_of(seam_call c) {
       return {e::eio, e::enospc, e::eintr, e::eacces};
     case seam_call::find_in:
     case seam_call::examine_in:
+    case seam_call::remove_in:
+      return {e::eio, e::eacces};
+    case seam_call::give_to:
       return {e::eio, e::eacces};
     case seam_call::write_log:
     case seam_call::write_at:

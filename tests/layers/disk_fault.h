@@ -43,8 +43,10 @@ enum class seam_call {
   open_update_in,
   forget_cache,
   sync_directory_in,
+  remove_in,
+  give_to,
 };
-inline constexpr int seam_call_count = 29;
+inline constexpr int seam_call_count = 31;
 
 // Its name as disk_interface has it ("read_at"); nullptr for no call.
 const char* seam_call_name(seam_call c);

@@ -153,6 +153,15 @@ TEST(FaultTable, EachFunctionFailsWithEachOfItsErrors) {
        }},
       {seam_call::sync_directory_in,
        [&](const disk_interface& d, memory_disk&) { return !d.sync_directory_in(d.context, game_dir()); }},
+      {seam_call::remove_in,
+       [&](const disk_interface& d, memory_disk& m) {
+         return !d.remove_in(d.context, game_dir(), ship_file_name) && m.files.count(ship) == 1;
+       }},
+      {seam_call::give_to,
+       [&](const disk_interface& d, memory_disk&) {
+         disk_file f = opened(d);
+         return !d.give_to(d.context, f, 1000);
+       }},
       {seam_call::write_log,
        [&](const disk_interface& d, memory_disk&) {
          disk_file f = opened(d);
