@@ -471,7 +471,7 @@ bool posix_open_directory(void* context, const std::string& path, disk_file& dir
       close(at);
       at = open("/", place_mode);
       if (at < 0) return failed_with(context, errno);
-      walked = "/";
+      walked.assign(1, '/');  // not = "/": GCC 12 takes that for an overlapping copy
     }
   }
   dir.handle = at;
