@@ -205,7 +205,7 @@ view_seen view_of(const run_result& r, const temp_dir& game, const temp_dir& scr
 // they are. Sound: the game's files untouched; then either the clean run's
 // outcome (check may add a warning that names what failed), or a failure
 // (exit code not 0) that says so on standard error, or for check a
-// problem it prints, with the scratch directory as before the run (no
+// problem it prints, with the scratch directory unchanged by the run (no
 // half-made map or sample, no temporary file); and the command run again
 // after a failure gives the clean run's outcome.
 std::string unsound_view(const view_seen& clean, const view_seen& before, const view_seen& seen,
